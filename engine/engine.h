@@ -1,0 +1,46 @@
+// The engine's public contract: the argument vector, the shared globals and
+// the one entry point. Callers write arguments into argvv rows 1 onward, set
+// argcc, call pippo(), and read the result (and parti after an encode).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+constexpr int kArgRows = 10;
+constexpr int kArgWidth = 80;
+
+extern char argvv[kArgRows][kArgWidth];  // row 0 is never read
+extern int argcc;                        // rows in use, row 0 included
+
+extern int noquery;      // 1 = never ask before overwriting; stays set once set
+extern int statoSCELTA;  // 1 while the console only wants the part count
+extern int parti;        // parts the encoder computed, -1 above 255
+
+// Runs the operation chosen by the file name's extension; returns its result.
+int pippo();
+
+// Whether the last pippo() call completed its operation. The encoder's
+// result is a part count on success and a small error code otherwise, and
+// the two ranges overlap; callers that must tell them apart ask here.
+bool last_ok();
+
+// Where the engine's standard-output text goes, where its overwrite question
+// reads from, and how a program-ending condition (exit codes 1, 10, 12) ends
+// the program. The defaults use stdout, the terminal or stdin, and exit().
+struct Host {
+  std::function<void(std::string_view)> write;     // engine text, bytes as they are
+  std::function<int()> read_key;                    // one key, no echo
+  std::function<std::string(std::size_t)> read_line;  // one line, at most n chars kept
+  std::function<void(int)> exit;                    // must not return
+};
+void set_host(Host host);
+const Host& host();
+
+// Resets the engine's globals to their start-of-program values (for tests).
+void reset();
+
+}  // namespace engine
