@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/shim_core.h"
+#include "engine/code.h"
 
 namespace engine {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "engine/shim_core.h"
+#include "engine/code.h"
 
 namespace fixtures {
 
