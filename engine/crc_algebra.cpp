@@ -57,11 +57,11 @@ std::uint16_t line_crc(const unsigned char* first, std::size_t n) {
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_shift_table = power_tables<times_x>();
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_unshift_table = power_tables<over_x>();
 
-std::uint16_t line_crc_forward(const unsigned char* text, std::size_t n) {
+std::uint16_t sliced_line_crc(const unsigned char* text, std::size_t n) {
   return line_crc<+1>(text, n);
 }
 
-std::uint16_t line_crc_reverse(const unsigned char* text, std::size_t n) {
+std::uint16_t sliced_line_crc_reverse(const unsigned char* text, std::size_t n) {
   return n ? line_crc<-1>(text + n - 1, n) : 0;
 }
 

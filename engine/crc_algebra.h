@@ -41,10 +41,10 @@ inline std::uint16_t crc_combine(std::uint16_t crc_a, std::uint16_t crc_b, int l
 }
 
 // Line CRC of text[0] .. text[n - 1], first to last, eight characters a step.
-std::uint16_t line_crc_forward(const unsigned char* text, std::size_t n);
+std::uint16_t sliced_line_crc(const unsigned char* text, std::size_t n);
 
 // Line CRC of text[n - 1] down to text[0], last to first, as the second
 // checksum takes a line.
-std::uint16_t line_crc_reverse(const unsigned char* text, std::size_t n);
+std::uint16_t sliced_line_crc_reverse(const unsigned char* text, std::size_t n);
 
 }  // namespace engine

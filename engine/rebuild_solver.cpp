@@ -1,11 +1,13 @@
-#include "engine/rebuild_solver.h"
+#include "engine/rebuild.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "engine/code.h"
 #include "engine/crc_algebra.h"
+#include "engine/format.h"
 
 namespace engine {
 namespace {
@@ -13,12 +15,9 @@ namespace {
 constexpr std::size_t kFullLength = 70;  // 69 characters and "\n"
 constexpr int kTopPosition = 66;         // the second checksum covers 66 .. 0
 constexpr int kSecondSumAt = 67;
-constexpr std::size_t kDataChars = 64;
 constexpr unsigned kSecondSumMask = 0x7FFF;
 constexpr std::uint16_t kDroppedBit = 0x8000;  // the CRC bit the mask drops
-constexpr unsigned kLineSumMask = 0x3FFF;
-constexpr int kBlankIndex = 215;  // frame lines try the blank in its place
-constexpr unsigned char kNotCode = 255;
+constexpr int kBlankIndex = kCodeSize - 1;     // frame lines try the blank in its place
 
 enum class Fault { changed, lost, doubled };
 
@@ -27,7 +26,6 @@ struct Search {
   std::size_t length;
   Fault fault;
   bool frame;  // header or stop line
-  const CodeTables& tables;
   unsigned expected = 0;  // second checksum the repaired line must have
 };
 
@@ -55,29 +53,16 @@ void build_candidate(const Search& s, int j, unsigned char c, unsigned char* out
 int candidate_index(const Search& s, unsigned char c) {
   if (s.frame) {
     if (c == ' ') return kBlankIndex;
-    if (c == s.tables.code[kBlankIndex]) return -1;
+    if (c == code[kBlankIndex]) return -1;
   }
-  const unsigned char digit = s.tables.decode[c];
+  const unsigned char digit = decode[c];
   return digit == kNotCode ? -1 : digit;
 }
 
-unsigned digits(const Search& s, const unsigned char* text, int count) {
-  unsigned value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value * 216 + s.tables.decode[text[i]];
-  return value;
-}
-
-bool check_character_holds(const Search& s, const unsigned char* line) {
-  const char* marker = std::strstr(reinterpret_cast<const char*>(line), "\xB0\xB1");
-  if (!marker) return false;
-  const std::size_t at = static_cast<std::size_t>(marker - reinterpret_cast<const char*>(line));
-  return s.tables.decode[line[at + 4]] == line_crc_forward(line, at + 4) % 216;
-}
-
-bool line_checks_hold(const Search& s, const unsigned char* line) {
-  if (s.frame) return check_character_holds(s, line);
-  return (digits(s, line + kDataChars, 3) & kLineSumMask) ==
-         (line_crc_forward(line, kDataChars) & kLineSumMask);
+bool line_checks_hold(const Search& s, unsigned char* line) {
+  char* text = reinterpret_cast<char*>(line);
+  int line_number;
+  return s.frame ? mcrc(text, 0) == 1 : data_line_ok(text, line_number);
 }
 
 // The repair at position j takes character c there, and the second checksum
@@ -107,7 +92,7 @@ bool solve_position(const Search& s, int j, std::uint16_t base, unsigned char* o
 
 bool solve_changed(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  const std::uint16_t whole = line_crc_reverse(s.damaged, kTopPosition + 1);
+  const std::uint16_t whole = sliced_line_crc_reverse(s.damaged, kTopPosition + 1);
   for (int j = kTopPosition; j >= 0; --j)
     if (solve_position(s, j, whole ^ shifted[j][s.damaged[j]], out)) return true;
   return false;
@@ -117,7 +102,7 @@ bool solve_changed(const Search& s, unsigned char* out) {
 // those from j on one place up.
 bool solve_lost(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = line_crc_reverse(s.damaged, kTopPosition);
+  std::uint16_t below = sliced_line_crc_reverse(s.damaged, kTopPosition);
   std::uint16_t moved = 0;
   for (int j = kTopPosition; j >= 0; --j) {
     if (j < kTopPosition) {
@@ -133,7 +118,7 @@ bool solve_lost(const Search& s, unsigned char* out) {
 // place down.
 bool solve_doubled(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = line_crc_reverse(s.damaged, kSecondSumAt);
+  std::uint16_t below = sliced_line_crc_reverse(s.damaged, kSecondSumAt);
   std::uint16_t moved = 0;
   for (int p = kSecondSumAt; p >= 0; --p) {
     if (p < kSecondSumAt) {
@@ -149,7 +134,7 @@ bool solve_doubled(const Search& s, unsigned char* out) {
 
 }  // namespace
 
-int rebuild_solve(char* line, int flag, const CodeTables& tables) {
+int rebuild(char* line, int flag) {
   const std::size_t length = std::strlen(line);
   Fault fault;
   switch (length) {
@@ -158,14 +143,15 @@ int rebuild_solve(char* line, int flag, const CodeTables& tables) {
     case kFullLength + 1: fault = Fault::doubled; break;
     default: return 0;
   }
-  Search s{reinterpret_cast<const unsigned char*>(line), length, fault, flag != 0, tables};
+  Search s{reinterpret_cast<const unsigned char*>(line), length, fault, flag != kRebuildData};
 
   // The expected second checksum is read from the first candidate: after an
   // insertion or a deletion it stands at positions 67 and 68 again.
-  unsigned char candidate[kFullLength + 8] = {};  // room for a marker read past the end
-  build_candidate(s, fault == Fault::doubled ? kSecondSumAt : kTopPosition, tables.code[0],
-                  candidate);
-  s.expected = digits(s, candidate + kSecondSumAt, 2);
+  unsigned char candidate[kFullLength + 1];
+  build_candidate(s, fault == Fault::doubled ? kSecondSumAt : kTopPosition, code[0], candidate);
+  std::uint16_t expected;
+  crc2(expected, reinterpret_cast<char*>(candidate));
+  s.expected = expected;
   if (s.expected > kSecondSumMask) return 0;  // no 15-bit checksum has that value
 
   const bool repaired = fault == Fault::changed ? solve_changed(s, candidate)
