@@ -2,71 +2,16 @@
 // and same repaired line on damaged lines of every kind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 
-#include "engine/code.h"
-#include "engine/format.h"
-#include "engine/rebuild.h"
+#include "random_lines.h"
 
 namespace {
 
-struct Outcome {
-  int result;
-  std::string line;
-  bool operator==(const Outcome&) const = default;
-};
-
-Outcome run(int (*rebuilder)(char*, int), const std::string& damaged, int flag) {
-  char buffer[81] = {};
-  std::memcpy(buffer, damaged.data(), damaged.size());
-  const int result = rebuilder(buffer, flag);
-  return {result, buffer};
-}
-
-unsigned pick(std::mt19937& rng, unsigned low, unsigned high) {
-  return low + static_cast<unsigned>(rng() % (high - low + 1));
-}
-
-// Framed lines as the line reader returns them: 69 characters and "\n".
-std::string random_data(std::mt19937& rng) {
-  unsigned char bytes[engine::kLineBytes];
-  for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
-  char line[engine::kLineBuffer];
-  engine::encode_data_line(line, bytes, static_cast<int>(pick(rng, 0, 511)));
-  return std::string(line) + "\n";
-}
-
-std::string random_header(std::mt19937& rng) {
-  char line[engine::kLineBuffer];
-  engine::format_header_line(line, pick(rng, 1, 255), pick(rng, 1, 255), "NAME.EXT",
-                             pick(rng, 1, 8094720), pick(rng, 1, 512), pick(rng, 1, 512));
-  return std::string(line) + "\n";
-}
-
-std::string random_stop(std::mt19937& rng) {
-  char line[engine::kLineBuffer];
-  char name[16];
-  std::snprintf(name, sizeof name, "NAME.P%02X", pick(rng, 1, 255));
-  engine::format_stop_line(line, name, pick(rng, 1, 255), static_cast<std::uint32_t>(rng()));
-  return std::string(line) + "\n";
-}
-
-// One changed (to a code character or any other), lost or doubled character.
-void add_fault(std::string& line, std::mt19937& rng) {
-  const std::size_t at = rng() % (line.size() - 1);  // the "\n" stays
-  switch (rng() % 3) {
-    case 0: {
-      unsigned char c = rng() % 2 ? engine::code[rng() % 216] : 1 + rng() % 255;
-      line[at] = static_cast<char>(c == '\n' ? '~' : c);
-      break;
-    }
-    case 1: line.erase(at, 1); break;
-    case 2: line.insert(at, 1, line[at]); break;
-  }
-}
+using random_lines::Outcome;
+using random_lines::run;
 
 class RebuildDifferential : public ::testing::Test {
  protected:
@@ -78,17 +23,11 @@ class RebuildDifferential : public ::testing::Test {
 };
 
 TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
-  std::mt19937 rng(2026);
   int repaired = 0;
-  for (int round = 0; round < 600; ++round) {
-    const int flag = static_cast<int>(rng() % 3);
-    const std::string intact = flag == engine::kRebuildData     ? random_data(rng)
-                               : flag == engine::kRebuildHeader ? random_header(rng)
-                                                                : random_stop(rng);
-    std::string damaged = intact;
-    for (int f = 0; f <= round % 3; ++f) add_fault(damaged, rng);
-    const Outcome searched = run(engine::rebuild_search, damaged, flag);
-    ASSERT_EQ(run(engine::rebuild, damaged, flag), searched) << "round " << round << ": " << damaged;
+  for (std::uint32_t n = 0; n < 600; ++n) {
+    const random_lines::Case c = random_lines::damaged_line(n);
+    const Outcome searched = run(engine::rebuild_search, c.damaged, c.flag);
+    ASSERT_EQ(run(engine::rebuild, c.damaged, c.flag), searched) << "case " << n << ": " << c.damaged;
     repaired += searched.result;
   }
   EXPECT_GT(repaired, 150);  // most single faults, a few of the others
@@ -96,8 +35,8 @@ TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
 
 TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
   std::mt19937 rng(3);
-  const std::string data = random_data(rng);
-  const std::string header = random_header(rng);
+  const std::string data = random_lines::data_line(rng);
+  const std::string header = random_lines::header_line(rng);
   const std::string cases[] = {data, header, data.substr(0, 67) + "\n", data + "x",
                                std::string(69, '!') + "\n", header.substr(0, 69)};
   for (const std::string& line : cases)
