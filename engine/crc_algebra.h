@@ -47,4 +47,10 @@ std::uint16_t sliced_line_crc(const unsigned char* text, std::size_t n);
 // checksum takes a line.
 std::uint16_t sliced_line_crc_reverse(const unsigned char* text, std::size_t n);
 
+// Both of the above over the same text, in one pass.
+struct CrcPair {
+  std::uint16_t forward, reverse;
+};
+CrcPair sliced_line_crcs(const unsigned char* text, std::size_t n);
+
 }  // namespace engine
