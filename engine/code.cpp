@@ -70,23 +70,6 @@ std::uint16_t line_crc_reverse(const char* text, int last) {
                    : 0;
 }
 
-// Two digits a step: one division by 216^2 in place of two by 216.
-void put_base216(char* out, std::uint32_t value, int digits) {
-  for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
-    std::memcpy(out, code_pair[value % kCodePairs], 2);
-  if (digits == 2)
-    std::memcpy(out, code_pair[value], 2);
-  else
-    out[0] = static_cast<char>(code[value]);
-}
-
-std::uint32_t get_base216(const char* in, int digits) {
-  std::uint32_t value = 0;
-  for (int i = digits - 1; i >= 0; --i)
-    value = value * kCodeSize + decode[static_cast<unsigned char>(in[i])];
-  return value;
-}
-
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {
   std::uint32_t v = get_base216(line + 64, 3);
   crc = static_cast<std::uint16_t>(v & 0x3FFF);

@@ -29,25 +29,26 @@ constexpr std::array<CrcByteTable, kCrcMaxShift> power_tables() {
 }
 
 // The CRC with 16 zero bits appended (XMODEM): the next byte meets the top
-// of the register, so eight bytes can be folded in at once. kDir is +1 to
-// read p[0], p[1], ... and -1 to read p[0], p[-1], ...
-template <int kDir>
-std::uint16_t fold8(std::uint16_t x, const unsigned char* p) {
-  const auto& t = crc_shift_table;
-  return t[9][(x >> 8) ^ p[0]] ^ t[8][(x & 0xFF) ^ p[kDir]] ^ t[7][p[2 * kDir]] ^
-         t[6][p[3 * kDir]] ^ t[5][p[4 * kDir]] ^ t[4][p[5 * kDir]] ^ t[3][p[6 * kDir]] ^
-         t[2][p[7 * kDir]];
-}
+// of the register, so a block of k bytes folds in with k independent table
+// loads: byte i of the block (with the register's two bytes over the first
+// two) lands at distance k + 1 - i. kDir is +1 to read p[0], p[1], ... and
+// -1 to read p[0], p[-1], ...
+constexpr std::size_t kBlock = 16;
 
-std::uint16_t fold1(std::uint16_t x, unsigned char c) {
-  return static_cast<std::uint16_t>(x << 8) ^ crc_shift_table[2][(x >> 8) ^ c];
+template <int kDir>
+std::uint16_t fold(std::uint16_t x, const unsigned char* p, std::size_t k) {
+  const auto& t = crc_shift_table;
+  if (k == 1) return static_cast<std::uint16_t>(x << 8) ^ t[2][(x >> 8) ^ p[0]];
+  std::uint16_t folded = t[k + 1][(x >> 8) ^ p[0]] ^ t[k][(x & 0xFF) ^ p[kDir]];
+  for (std::size_t i = 2; i < k; ++i) folded ^= t[k + 1 - i][p[kDir * static_cast<std::ptrdiff_t>(i)]];
+  return folded;
 }
 
 template <int kDir>
 std::uint16_t xmodem_update(std::uint16_t x, const unsigned char* p, std::size_t n) {
-  for (; n >= 8; p += 8 * kDir, n -= 8) x = fold8<kDir>(x, p);
-  for (; n > 0; p += kDir, --n) x = fold1(x, *p);
-  return x;
+  for (; n >= kBlock; p += kDir * static_cast<std::ptrdiff_t>(kBlock), n -= kBlock)
+    x = fold<kDir>(x, p, kBlock);
+  return n ? fold<kDir>(x, p, n) : x;
 }
 
 // The line CRC of a text is the XMODEM CRC of all but its last two
@@ -84,13 +85,15 @@ CrcPair sliced_line_crcs(const unsigned char* text, std::size_t n) {
   const unsigned char* reverse = text + n - 1;
   std::uint16_t xf = 0, xr = 0;
   std::size_t left = n - 2;
-  for (; left >= 8; left -= 8, forward += 8, reverse -= 8) {
-    xf = fold8<+1>(xf, forward);
-    xr = fold8<-1>(xr, reverse);
+  for (; left >= kBlock; left -= kBlock, forward += kBlock, reverse -= kBlock) {
+    xf = fold<+1>(xf, forward, kBlock);
+    xr = fold<-1>(xr, reverse, kBlock);
   }
-  for (; left > 0; --left) {
-    xf = fold1(xf, *forward++);
-    xr = fold1(xr, *reverse--);
+  if (left) {
+    xf = fold<+1>(xf, forward, left);
+    xr = fold<-1>(xr, reverse, left);
+    forward += left;
+    reverse -= left;
   }
   return {last_two<+1>(xf, forward), last_two<-1>(xr, reverse)};
 }

@@ -18,31 +18,52 @@ constexpr int kGroupChars = 4;    // base-216 digits per value
 constexpr int kDataChars = 64;    // positions 0 to 63
 constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
 
-// Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
-// significant first. The eight bytes from the one a value starts in hold
-// it whole, so each value is one big-endian load and two shifts.
-void pack_half(const unsigned char* bytes, std::uint32_t* values) {
-  unsigned char padded[kHalfBytes + 8] = {};
-  std::memcpy(padded, bytes, kHalfBytes);
-  for (int i = 0; i < kGroups; ++i) {
-    const int bit = 31 * i;
-    std::uint64_t window;
-    std::memcpy(&window, padded + bit / 8, sizeof window);
-    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
-    values[i] = static_cast<std::uint32_t>((window << (bit % 8)) >> 33);
+template <typename Word>
+Word big_endian(Word v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof v == 8) return __builtin_bswap64(v);
+    else return __builtin_bswap32(v);
   }
+  return v;
 }
 
+template <typename Word>
+Word load_big_endian(const unsigned char* bytes) {
+  Word v;
+  std::memcpy(&v, bytes, sizeof v);
+  return big_endian(v);
+}
+
+// Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
+// significant first. Values 0 to 6 lie whole in the eight bytes from the one
+// they start in; the last is the low 31 bits of the half's last four bytes.
+void pack_half(const unsigned char* bytes, std::uint32_t* values) {
+  for (int i = 0; i < kGroups - 1; ++i) {
+    const int bit = 31 * i;
+    values[i] =
+        static_cast<std::uint32_t>((load_big_endian<std::uint64_t>(bytes + bit / 8) << (bit % 8)) >> 33);
+  }
+  values[kGroups - 1] = load_big_endian<std::uint32_t>(bytes + kHalfBytes - 4) & kValueMask;
+}
+
+// The inverse: the low 31 bits of each value, joined, as 31 bytes. They are
+// gathered into four 64-bit words and stored big-endian, the last without
+// its unused low byte.
 void unpack_half(const std::uint32_t* values, unsigned char* bytes) {
-  std::uint64_t bits = 0;
-  int held = 0;
+  std::uint64_t words[4] = {};
   for (int i = 0; i < kGroups; ++i) {
-    bits = bits << 31 | (values[i] & kValueMask);
-    held += 31;
-    while (held >= 8) {
-      held -= 8;
-      *bytes++ = static_cast<unsigned char>(bits >> held);
+    const std::uint64_t v = values[i] & kValueMask;
+    const int bit = 31 * i, word = bit / 64, free_below = 64 - 31 - bit % 64;
+    if (free_below >= 0) {
+      words[word] |= v << free_below;
+    } else {
+      words[word] |= v >> -free_below;
+      words[word + 1] |= v << (64 + free_below);
     }
+  }
+  for (int w = 0; w < 4; ++w) {
+    const std::uint64_t stored = big_endian(words[w]);
+    std::memcpy(bytes + 8 * w, &stored, w < 3 ? 8 : kHalfBytes - 24);
   }
 }
 
