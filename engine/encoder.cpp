@@ -31,6 +31,7 @@ bool is_error_report(const char* name) {
 // Everything one encoding run works with.
 struct Job {
   std::FILE* in = nullptr;
+  struct stat input_file {};        // to recognise the input under a part's name
   std::int64_t length = 0;          // L
   std::uint32_t ftimestamp = 0;
   std::int64_t blocksize = 0;       // bytes per part after conversion
@@ -74,10 +75,21 @@ void write_data_lines(Job& job, std::FILE* out, std::int64_t part_bytes) {
   std::fwrite(text, 1, lines * kDiskLine, out);
 }
 
+bool is_input(const Job& job, const std::string& file_name) {
+  struct stat existing;
+  return stat(file_name.c_str(), &existing) == 0 && existing.st_dev == job.input_file.st_dev &&
+         existing.st_ino == job.input_file.st_ino;
+}
+
 // Writes part `part`; false (with its message printed) when it failed.
 bool write_part(Job& job, int part) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
   if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
+  if (is_input(job, file_name)) {
+    // Encoding name.p02 itself would truncate it while it is being read.
+    print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
+    return false;
+  }
   char query_name[kHeaderNameWidth + 1];
   std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
   test_file(nullptr, query_name, 0, kHeaderNameWidth);
@@ -126,7 +138,7 @@ bool write_part(Job& job, int part) {
 // Reads what every part needs from the open input; 0, or the result of an
 // input that gives no parts (its message printed).
 int prepare(Job& job, const char* name, std::int32_t blocksize, const char* head_foot) {
-  struct stat info;
+  struct stat& info = job.input_file;
   if (fstat(fileno(job.in), &info) != 0 || !S_ISREG(info.st_mode)) {
     print("\a'%s' is not a file. Break.\n", name);
     return 2;
