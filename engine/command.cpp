@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/code.h"
 #include "engine/encoder.h"
@@ -125,18 +126,25 @@ int run_operation(const Settings& s) {
   return result;
 }
 
+[[noreturn]] void out_of_memory() {
+  print("\aArgh error: Not enough memory present! Can't continue.....\n");
+  end_program(12);
+}
+
 }  // namespace
 
 int pippo() {
   endstr.reset();
   clear_success();
-  const Settings settings = read_arguments();
+  Settings settings;
+  try {
+    settings = read_arguments();  // the end text is a heap copy
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
 
   void* probe = std::malloc(kMemoryProbe);
-  if (!probe) {
-    print("\aArgh error: Not enough memory present! Can't continue.....\n");
-    end_program(12);
-  }
+  if (!probe) out_of_memory();
   std::free(probe);
   buflen = kBufLen;
   init_crctab();
