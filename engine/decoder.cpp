@@ -317,7 +317,8 @@ int decode_file(const char* name, int flag) {
 void decode_n_write(std::FILE* out, const char* line, int length) {
   unsigned char bytes[kLineBytes];
   decode_data_line(line, bytes);
-  if (std::fwrite(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+  // One thread writes the metafile: the stream need not be locked per line.
+  if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
 }
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
