@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/operations.h"
 #include "engine/state.h"
 #include "support.h"
 
