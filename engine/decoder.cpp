@@ -39,6 +39,33 @@ struct set_reference {
   }
 };
 
+// One fault among the first characters of a header or stop line hides
+// what the line is. A line that carries the marker but fails its check
+// character is therefore given to the rebuilder before it is passed over.
+bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
+  if (!std::strstr(line, "\xB0\xB1") || mcrc(line, 0)) return false;
+  char candidate[kLineBuffer + 1];
+  std::memcpy(candidate, line, sizeof candidate);
+  if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
+  std::memcpy(line, candidate, sizeof candidate);
+  return true;
+}
+
+// Bytes into the metafile; a failed write ends the program. The stream is
+// this run's alone, so it is written without locking.
+void put_bytes(std::FILE* out, const unsigned char* bytes, int length) {
+  if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+}
+
+// Gives the file the original's time; 0 means none was received.
+void stamp(const char* name, std::uint32_t timestamp) {
+  if (timestamp == 0) return;
+  if (std::FILE* file = std::fopen(name, "ab")) {
+    set_filetime(file, timestamp);
+    std::fclose(file);
+  }
+}
+
 // One decoding run: the files it has open and what it has counted so far.
 class decode_run {
  public:
@@ -142,7 +169,8 @@ int decode_run::open_part() {
 
 int decode_run::read_header() {
   bool found = false;
-  while (!found && read_line()) found = is_header_line(line_);
+  while (!found && read_line())
+    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_header_line);
   if (!found) {
     print("\a'%s': QORVA-startline ", part_name_.c_str());
     print("not found. Break.\n");
@@ -205,8 +233,8 @@ int decode_run::check_header(header_fields& h) {
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
-  if (output.empty() || h.splitsize == 0 || h.splitsize > kMaxLines || h.length <= 0 ||
-      h.length > kMaxLength)
+  if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
+      h.length <= 0 || h.length > kMaxLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
@@ -231,7 +259,11 @@ void decode_run::read_lines() {
     int number;
     if (!data_line_ok(line_, number)) {
       show(kRebuilding);
-      if (!rebuild(line_, kRebuildData)) continue;
+      if (!rebuild(line_, kRebuildData)) {
+        if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
+        read_stop_line();
+        break;
+      }
       ++rebuilt_;
       show(kDecoding);
       data_line_ok(line_, number);
@@ -263,8 +295,7 @@ void decode_run::mark_missing(int from, int to) {
     show(kDecoding);
     ++lines_;
     index_.set_missing(global_line(number));
-    const int length = line_length(number);
-    if (std::fwrite(zeros, 1, length, meta_) != static_cast<std::size_t>(length)) write_failed();
+    put_bytes(meta_, zeros, line_length(number));
     defect_ = true;
   }
 }
@@ -284,8 +315,14 @@ int decode_run::complete() {
   } else if (size == static_cast<long>(index_.length)) {
     char output[kReportNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", index_.filename);
-    test_file(nullptr, output, 1, kReportNameWidth);
-    replace(output, metaname_.c_str(), index_.timestamp);
+    // An original named like its own metafile is already in place; replace()
+    // would delete it before the rename.
+    if (metaname_ == output) {
+      stamp(output, index_.timestamp);
+    } else {
+      test_file(nullptr, output, 1, kReportNameWidth);
+      replace(output, metaname_.c_str(), index_.timestamp);
+    }
     print("\n");
     print("\nDecoding successful! '%s', %ld bytes.\n", output, size);
     return 0;
@@ -317,8 +354,7 @@ int decode_file(const char* name, int flag) {
 void decode_n_write(std::FILE* out, const char* line, int length) {
   unsigned char bytes[kLineBytes];
   decode_data_line(line, bytes);
-  // One thread writes the metafile: the stream need not be locked per line.
-  if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+  put_bytes(out, bytes, length);
 }
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
