@@ -55,13 +55,16 @@ void BM_EncodeDataLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// The two line CRCs an encoded data line needs, over its 64 data characters.
 void BM_BothLineCrcs(benchmark::State& state) {
   init_tables();
   const std::string text = part_text();
   for (auto _ : state)
-    for (int i = 0; i < kLines; ++i)
-      benchmark::DoNotOptimize(engine::sliced_line_crcs(
-          reinterpret_cast<const unsigned char*>(&text[i * engine::kDiskLine]), 64));
+    for (int i = 0; i < kLines; ++i) {
+      const auto* data = reinterpret_cast<const unsigned char*>(&text[i * engine::kDiskLine]);
+      benchmark::DoNotOptimize(engine::crc_forward(data, 64));
+      benchmark::DoNotOptimize(engine::crc_reverse(data, 64));
+    }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 

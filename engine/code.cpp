@@ -59,13 +59,13 @@ void init_codetab() {
 // Both take eight characters a step (crc_algebra.h); the result is that of
 // crc_step applied to one character after the other.
 std::uint16_t line_crc(const char* text, int n) {
-  return n > 0 ? sliced_line_crc(reinterpret_cast<const unsigned char*>(text),
+  return n > 0 ? crc_forward(reinterpret_cast<const unsigned char*>(text),
                                  static_cast<std::size_t>(n))
                : 0;
 }
 
 std::uint16_t line_crc_reverse(const char* text, int last) {
-  return last >= 0 ? sliced_line_crc_reverse(reinterpret_cast<const unsigned char*>(text),
+  return last >= 0 ? crc_reverse(reinterpret_cast<const unsigned char*>(text),
                                              static_cast<std::size_t>(last) + 1)
                    : 0;
 }

@@ -89,12 +89,14 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   pack_half(bytes, values);
   pack_half(bytes + kHalfBytes, values + kGroups);
   for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
-  // Both CRCs of the data characters in one pass; the second checksum then
+  // Both CRCs of the data characters at once; the second checksum then
   // takes in the three characters written in front of them (66 to 64).
-  const CrcPair csequence = sliced_line_crcs(reinterpret_cast<unsigned char*>(line), kDataChars);
-  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence.forward & 0x3FFF);
+  const auto* data = reinterpret_cast<const unsigned char*>(line);
+  const std::uint16_t csequence = crc_forward(data, kDataChars);
+  const std::uint16_t reverse = crc_reverse(data, kDataChars);
+  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
   put_base216(line + kDataChars, v, 3);
-  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), csequence.reverse, kDataChars));
+  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), reverse, kDataChars));
 }
 
 void decode_data_line(const char* line, unsigned char* bytes) {
@@ -131,12 +133,16 @@ void format_stop_line(char* line, const char* part_name, int parts, std::uint32_
   add_frame_checks(line);
 }
 
+// Both look at the first character first: a data line never begins with
+// the blank (it is no code character), and the decoder asks this of every
+// line.
 bool is_header_line(const char* line) {
-  return std::strncmp(line, kHeaderStart.data(), kHeaderStart.size()) == 0;
+  return line[0] == kHeaderStart[0] &&
+         std::strncmp(line, kHeaderStart.data(), kHeaderStart.size()) == 0;
 }
 
 bool is_stop_line(const char* line) {
-  return std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
+  return line[0] == kStopStart[0] && std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
 }
 
 int read_header(const char* line, header_fields& fields) {
