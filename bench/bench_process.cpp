@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -145,7 +144,10 @@ void time_process(benchmark::State& state, Start start, Clean clean) {
 void BM_EncodeQorva(benchmark::State& state) {
   Fixture& f = fixture();
   time_process(
-      state, [&] { return run(f.scratch, {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}); },
+      state,
+      [&] {
+        return run(f.scratch, {QORVA_BIN, f.source.string(), "-Y", "-S", "512"});
+      },
       [&] { Fixture::clean(f.scratch); });
 }
 
@@ -153,28 +155,39 @@ void BM_EncodeUuencode(benchmark::State& state) {
   Fixture& f = fixture();
   time_process(
       state,
-      [&] { return run(f.scratch, {"uuencode", f.source.string(), "big.bin"}, f.scratch / "big.uue"); },
+      [&] {
+        return run(f.scratch, {"uuencode", f.source.string(), "big.bin"}, f.scratch / "big.uue");
+      },
       [&] { Fixture::clean(f.scratch); });
 }
 
 void BM_DecodeQorva(benchmark::State& state) {
   Fixture& f = fixture();
   time_process(
-      state, [&] { return run(f.parts, {QORVA_BIN, "big.p01", "-Y"}); },
+      state,
+      [&] {
+        return run(f.parts, {QORVA_BIN, "big.p01", "-Y"});
+      },
       [&] { Fixture::clean(f.parts, {".p"}); });
 }
 
 void BM_DecodeUudecode(benchmark::State& state) {
   Fixture& f = fixture();
   time_process(
-      state, [&] { return run(f.scratch, {"uudecode", "-o", "big.bin", f.uue.string()}); },
+      state,
+      [&] {
+        return run(f.scratch, {"uudecode", "-o", "big.bin", f.uue.string()});
+      },
       [&] { Fixture::clean(f.scratch); });
 }
 
 void BM_DecodeQorvaTwoFaultsPerLine(benchmark::State& state) {
   Fixture& f = fixture();
   time_process(
-      state, [&] { return run(f.damaged, {QORVA_BIN, "big.p01", "-Y"}); },
+      state,
+      [&] {
+        return run(f.damaged, {QORVA_BIN, "big.p01", "-Y"});
+      },
       [&] { Fixture::clean(f.damaged, {".p"}); });
 }
 

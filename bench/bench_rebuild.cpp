@@ -105,8 +105,8 @@ int differential(std::uint32_t lines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
-  std::printf("%u damaged lines: %u repaired by both, %u disagreements\n", lines,
-              repaired.load(), disagreements.load());
+  std::printf("%u damaged lines: %u repaired by both, %u disagreements\n", lines, repaired.load(),
+              disagreements.load());
   return disagreements ? 1 : 0;
 }
 
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   constexpr const char* kFlag = "--differential=";
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
-      return differential(static_cast<std::uint32_t>(std::strtoul(argv[i] + std::strlen(kFlag), nullptr, 10)));
+      return differential(
+          static_cast<std::uint32_t>(std::strtoul(argv[i] + std::strlen(kFlag), nullptr, 10)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
