@@ -33,7 +33,8 @@ std::uint16_t line_crc(const char* text, int n);
 std::uint16_t line_crc_reverse(const char* text, int last);
 
 // Base-216 numbers, least significant digit first. Two digits a step: one
-// division by 216^2 in place of two by 216.
+// division by 216^2 in place of two by 216, and a division by a constant
+// is compiled as a multiplication.
 inline void put_base216(char* out, std::uint32_t value, int digits) {
   for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
     std::memcpy(out, code_pair[value % kCodePairs], 2);
