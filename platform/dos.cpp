@@ -82,7 +82,9 @@ std::optional<DirEntry> describe(const std::string& host, std::string_view dos_n
   if (!dir && !S_ISREG(st.st_mode)) return std::nullopt;
   DirEntry e{std::string(dos_name), 0, 0, 0, dir ? 0 : static_cast<long>(st.st_size)};
   e.attrib = dir ? attr::kDirectory : attr::kArchive;
-  if (::access(host.c_str(), W_OK) != 0) e.attrib |= attr::kReadOnly;
+  // The write bits count even for root, whom access() lets write anything.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host.c_str(), W_OK) != 0)
+    e.attrib |= attr::kReadOnly;
   if (hidden) e.attrib |= attr::kHidden;
   pack_time(st.st_mtime, e.date, e.time);
   return e;

@@ -155,7 +155,8 @@ std::optional<std::string> to_host(std::string_view dos_path) {
 std::string current_dos_dir() {
   std::string dos = "C:";
   std::string dir = "/";
-  for (const std::string_view part : components(host_cwd())) {
+  const std::string cwd = host_cwd();
+  for (const std::string_view part : components(cwd)) {
     std::string name = cp437::upper(cp437::from_utf8(part).value_or(std::string(part)));
     for (const Entry& e : list(dir))
       if (e.host == part) name = e.dos;
