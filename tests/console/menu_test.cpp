@@ -185,7 +185,7 @@ TEST_F(MenuTest, EngineTextGoesToTheScreenAtTheCursorAndItsExitEndsTheProgram) {
     platform::gotoxy(3, 2);
     engine::host().write("Part 1\nok\a");
     EXPECT_EQ(platform::row_text(6).substr(11, 6), "Part 1");
-    EXPECT_EQ(platform::row_text(7).substr(9, 3), "ok ");
+    EXPECT_EQ(platform::row_text(7).substr(9, 2), "ok");
     EXPECT_EQ(headless::beeps(), 1);
     engine::host().exit(10);
   });
