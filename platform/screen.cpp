@@ -135,14 +135,6 @@ void write_stdout(std::string_view text) {
   backend().present(false);
 }
 
-void printf_stdout(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  const std::string text = format(fmt, args);
-  va_end(args);
-  write_stdout(text);
-}
-
 int gettext(int left, int top, int right, int bottom, void* dest) {
   if (!valid(left, top, right, bottom)) return 0;
   auto* out = static_cast<unsigned char*>(dest);

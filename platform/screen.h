@@ -45,7 +45,6 @@ void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Standard output as DOS showed it on this screen: at the cursor, with "\n"
 // as CR LF. The engine's messages come this way.
 void write_stdout(std::string_view text);
-void printf_stdout(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Save and restore a rectangle (screen coordinates), two bytes a cell.
 // 0 when the rectangle does not lie on the screen, else 1.
