@@ -55,7 +55,7 @@ void marker(int row, int color) {
   textcolor(color);
   for (const int col : {1, kMarkerRight}) {
     gotoxy(col, row);
-    cputs(std::string_view(&cp437::kFullBlock, 1));
+    putch(cp437::kFullBlock);
   }
 }
 

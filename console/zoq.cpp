@@ -66,10 +66,7 @@ void start_screen() {
   clrscr();
   for (int row = 0; row < 6; ++row) {
     gotoxy(kLettersColumn, row + 2);
-    for (const char* c = kLetters[row]; *c; ++c) {
-      const char glyph = *c == '#' ? cp437::kFullBlock : *c;
-      cputs(std::string_view(&glyph, 1));
-    }
+    for (const char* c = kLetters[row]; *c; ++c) putch(*c == '#' ? cp437::kFullBlock : *c);
   }
   textbackground(kBlue);
   gotoxy(kTextColumn, 9);

@@ -119,6 +119,8 @@ void cputs(std::string_view text) {
   backend().present(false);
 }
 
+void putch(char c) { cputs(std::string_view(&c, 1)); }
+
 void cprintf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);

@@ -40,6 +40,7 @@ void clrscr();                   // blanks in the current colours, cursor home
 // column, "\a" beeps, "\b" one column back; text wraps at the right edge and
 // the window scrolls up below its last row.
 void cputs(std::string_view text);
+void putch(char c);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Standard output as DOS showed it on this screen: at the cursor, with "\n"
