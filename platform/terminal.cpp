@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_keys.h"
 #include "platform/screen.h"
 
 namespace platform::terminal {
@@ -79,34 +80,6 @@ char32_t ascii_form(char32_t c) {
   if (c > 0x2500 && c < 0x2580) return '+';
   if (c >= 0x2580 && c < 0x25A0) return '#';
   return '?';
-}
-
-int key_value(int status, wint_t ch) {
-  if (status == KEY_CODE_YES) {
-    if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
-      return key::kF1 + (static_cast<int>(ch - KEY_F(1)) << 8);
-    switch (ch) {
-      case KEY_UP: return key::kUp;
-      case KEY_DOWN: return key::kDown;
-      case KEY_LEFT: return key::kLeft;
-      case KEY_RIGHT: return key::kRight;
-      case KEY_PPAGE: return key::kPgUp;
-      case KEY_NPAGE: return key::kPgDn;
-      case KEY_HOME: return key::kHome;
-      case KEY_END: return key::kEnd;
-      case KEY_IC: return key::kInsert;
-      case KEY_DC: return key::kDelete;
-      case KEY_ENTER: return key::kEnter;
-      case KEY_BACKSPACE: return key::kBackspace;
-      case KEY_C1: return key::kOneKeypad;
-      default: return 0;
-    }
-  }
-  if (ch == '\n' || ch == '\r') return key::kEnter;
-  if (ch == 0x7F || ch == '\b') return key::kBackspace;
-  if (ch < 0x80) return key::for_char(static_cast<unsigned char>(ch));
-  const auto byte = cp437::from_unicode(static_cast<char32_t>(ch));
-  return byte ? *byte : 0;
 }
 
 class Terminal final : public Backend {
@@ -213,7 +186,7 @@ class Terminal final : public Backend {
       present(true);
       return;
     }
-    if (const int k = key_value(status, ch); k != 0) pending_.push_back(k);
+    if (const int k = pc_key(status == KEY_CODE_YES, ch); k != 0) pending_.push_back(k);
   }
 
   bool utf8_;
