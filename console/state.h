@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/dos.h"
-#include "platform/screen.h"
 
 namespace console {
 

@@ -36,6 +36,8 @@ TEST_F(MenuTest, FirstRunShowsThePresets) {
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_EQ(headless::beeps(), 0) << "NV starts quietly";
+  EXPECT_STREQ(buf[console::kRowComputer], "IBM");
+  EXPECT_EQ(console::bytes, 10000);
 }
 
 TEST_F(MenuTest, StartScreenBeepsTwiceAndPausesUnlessQuiet) {
