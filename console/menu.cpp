@@ -88,7 +88,8 @@ bool enter(int row) {
       break;
     case 9: destination_prompt(); break;
     case 10:
-      if (winINCLUDE() != -1) std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
+      if (winINCLUDE() != -1)
+        std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
       break;
   }
   return true;

@@ -6,21 +6,30 @@
 #include "dispatch/split.h"
 #include "platform/system.h"
 
+namespace {
+
+int not_yet(int result) {
+  platform::beep();
+  return result;
+}
+
+}  // namespace
+
 namespace console {
 
-int Send() { platform::beep(); return -1; }
-int Type() { platform::beep(); return -1; }
-int TypeGENERE() { platform::beep(); return -1; }
-int TypeCOMPUTER() { platform::beep(); return -1; }
-int Label() { platform::beep(); return 0; }
-int Bytes() { platform::beep(); return 0; }
-int winFILES() { platform::beep(); return -1; }
-int winINCLUDE() { platform::beep(); return -1; }
+int Send() { return not_yet(-1); }
+int Type() { return not_yet(-1); }
+int TypeGENERE() { return not_yet(-1); }
+int TypeCOMPUTER() { return not_yet(-1); }
+int Label() { return not_yet(0); }
+int Bytes() { return not_yet(0); }
+int winFILES() { return not_yet(-1); }
+int winINCLUDE() { return not_yet(-1); }
 
 }  // namespace console
 
 namespace dispatch {
 
-void split() { platform::beep(); }
+void split() { not_yet(0); }
 
 }  // namespace dispatch

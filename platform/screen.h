@@ -55,8 +55,8 @@ int puttext(int left, int top, int right, int bottom, const void* source);
 void _setcursortype(int shape);
 
 // For backends and tests.
-const Cell& cell(int x, int y);    // screen coordinates
-std::string row_text(int y);       // the 80 characters of screen row y
+const Cell& cell(int x, int y);  // screen coordinates
+std::string row_text(int y);     // the 80 characters of screen row y
 Rect active_window();
 int cursor_screen_x();
 int cursor_screen_y();

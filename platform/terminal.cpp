@@ -1,6 +1,13 @@
 #define NCURSES_NOMACROS
 #include "platform/terminal.h"
 
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -8,26 +15,20 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <langinfo.h>
 #include <memory>
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <chrono>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
-#include "platform/terminal_keys.h"
 #include "platform/screen.h"
+#include "platform/terminal_keys.h"
 
 namespace platform::terminal {
 namespace {
 
-constexpr int kPollMillis = 50;        // how long a poll waits for a key
+constexpr int kPollMillis = 50;                              // how long a poll waits for a key
 constexpr auto kPresentGap = std::chrono::milliseconds(40);  // output bursts
 constexpr int kEscDelayMillis = 25;
 
@@ -138,8 +139,8 @@ class Terminal final : public Backend {
     if (bright_) {
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 16; ++fg)
-          ::init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColor[fg & 7] + (fg & 8)),
-                      kCursesColor[bg]);
+          ::init_pair(static_cast<short>(1 + bg * 16 + fg),
+                      static_cast<short>(kCursesColor[fg & 7] + (fg & 8)), kCursesColor[bg]);
     } else if (COLOR_PAIRS >= 64) {
       ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
       for (int pair = 1; pair < 64; ++pair)
@@ -206,7 +207,8 @@ bool start() {
   const bool utf8 = use_utf8();
   ::tcgetattr(STDIN_FILENO, &saved_termios);
   if (!::newterm(nullptr, stdout, stdin)) {
-    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n",
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
     return false;
   }
   prepare_restore_sequence();

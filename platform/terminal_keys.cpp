@@ -15,10 +15,10 @@ struct Mapping {
 };
 
 constexpr Mapping kFunctionKeys[] = {
-    {KEY_UP, key::kUp},         {KEY_DOWN, key::kDown},     {KEY_LEFT, key::kLeft},
-    {KEY_RIGHT, key::kRight},   {KEY_PPAGE, key::kPgUp},    {KEY_NPAGE, key::kPgDn},
-    {KEY_HOME, key::kHome},     {KEY_END, key::kEnd},       {KEY_IC, key::kInsert},
-    {KEY_DC, key::kDelete},     {KEY_ENTER, key::kEnter},   {KEY_BACKSPACE, key::kBackspace},
+    {KEY_UP, key::kUp},        {KEY_DOWN, key::kDown},   {KEY_LEFT, key::kLeft},
+    {KEY_RIGHT, key::kRight},  {KEY_PPAGE, key::kPgUp},  {KEY_NPAGE, key::kPgDn},
+    {KEY_HOME, key::kHome},    {KEY_END, key::kEnd},     {KEY_IC, key::kInsert},
+    {KEY_DC, key::kDelete},    {KEY_ENTER, key::kEnter}, {KEY_BACKSPACE, key::kBackspace},
     {KEY_C1, key::kOneKeypad},  // keypad 1 in application mode: NumLock on
 };
 

@@ -81,7 +81,9 @@ TEST_F(MenuTest, SettingsFileSetsCallsignAndSplitSize) {
       EXPECT_EQ(menu_line(6), c.bytes_line);
     });
     headless::keys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});
-    headless::probe([&] { EXPECT_EQ(status_line(), "Bytes delle parti(Split)   :" + std::string(c.bytes_line).substr(16)); });
+    headless::probe([&] {
+      EXPECT_EQ(status_line(), "Bytes delle parti(Split)   :" + std::string(c.bytes_line).substr(16));
+    });
     headless::keys({key::kEsc});
     EXPECT_EQ(run_zoq(), 1);
     EXPECT_TRUE(headless::script_done());
