@@ -29,7 +29,7 @@ void uscita() {
   platform::rmdir(kWorkDir);
   platform::unlink(kStagingFile);
 
-  textattr(0x07);
+  textattr(color::kLightGrey);
   window(1, 1, kScreenWidth, kScreenHeight);
   clrscr();
   gotoxy(curX, curY);
