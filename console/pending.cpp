@@ -3,7 +3,6 @@
 #include "console/browser.h"
 #include "console/editors.h"
 #include "console/pickers.h"
-#include "dispatch/split.h"
 #include "platform/system.h"
 
 namespace console {
@@ -18,9 +17,3 @@ int winFILES() { platform::beep(); return -1; }
 int winINCLUDE() { platform::beep(); return -1; }
 
 }  // namespace console
-
-namespace dispatch {
-
-void split() { platform::beep(); }
-
-}  // namespace dispatch

@@ -33,13 +33,6 @@ std::string padded(std::string_view s, std::size_t width, bool left_aligned) {
 
 }  // namespace
 
-std::string destination_kind(std::string_view destination) {
-  const auto start = destination.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  const auto end = destination.find(' ', start);
-  return std::string(destination.substr(start, end - start));
-}
-
 std::string info_file(const Fields& f, std::optional<std::string_view> text,
                       std::int64_t t_value) {
   std::string out = cat({f.file_name, std::string(20, ' '), "ZOQ ", f.version,

@@ -41,7 +41,4 @@ std::string file_message(const Fields& f, long k, int parts,
 std::string log_record(std::string_view file_name, std::string_view callsign,
                        std::string_view start_time);
 
-// The destination's kind: its first blank-delimited word.
-std::string destination_kind(std::string_view destination);
-
 }  // namespace dispatch

@@ -20,13 +20,12 @@ std::string encoder_base(std::string_view path) {
   return engine::part_base_name(engine::split_path(path).name);
 }
 
-std::string info_base_name(std::string_view base) {
-  const std::string rotated = rotated_name(base);
-  const std::string own = encoder_base(base);
-  if (encoder_base(rotated) != own) return rotated;
-  const bool full = own.size() == engine::kBaseWidth;
-  std::string name = own.substr(0, engine::kBaseWidth - 1);
-  name += full && own.back() == '_' ? '-' : '_';
+std::string info_base_name(std::string_view base, std::string_view parts_base) {
+  std::string rotated = rotated_name(base);
+  if (encoder_base(rotated) != parts_base) return rotated;
+  const bool full = parts_base.size() == engine::kBaseWidth;
+  std::string name(parts_base.substr(0, engine::kBaseWidth - 1));
+  name += full && parts_base.back() == '_' ? '-' : '_';
   return engine::to_upper(name);
 }
 

@@ -17,10 +17,10 @@ std::string rotated_name(std::string_view base);
 // The base name of the part files the encoder makes of `path`.
 std::string encoder_base(std::string_view path);
 
-// The info file's base name: the rotated name, unless the encoder would give
-// it the part-file names of the file to send itself; then the file's cleaned
-// base name with "_" after it (in its eighth place when it is full, "-" when
-// that place holds "_" already), a name the encoder keeps as it is.
-std::string info_base_name(std::string_view base);
+// The info file's base name: the rotated name of `base`, unless the encoder
+// would give it `parts_base`, the part files' base name of the file to send;
+// then `parts_base` with "_" after it (in its eighth place when it is full,
+// "-" when that place holds "_" already), a name the encoder keeps as it is.
+std::string info_base_name(std::string_view base, std::string_view parts_base);
 
 }  // namespace dispatch

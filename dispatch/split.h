@@ -5,6 +5,6 @@
 
 namespace dispatch {
 
-void split();
+[[noreturn]] void split();
 
 }  // namespace dispatch

@@ -100,12 +100,5 @@ TEST(LogRecord, ColumnsAndSingleLineFeed) {
             "Send LONGERNAME12.ZIP from Call QQ1ABCDE in Time t\n");
 }
 
-TEST(DestinationKind, FirstBlankDelimitedWord) {
-  EXPECT_EQ(destination_kind("SB QSPLIT @ITA"), "SB");
-  EXPECT_EQ(destination_kind("SP QSYSOP "), "SP");
-  EXPECT_EQ(destination_kind("  SPX"), "SPX");
-  EXPECT_EQ(destination_kind(""), "");
-}
-
 }  // namespace
 }  // namespace dispatch

@@ -24,21 +24,23 @@ TEST(Names, EncoderBaseIsTheCleanedNamePart) {
 TEST(Names, InfoFileNeverTakesTheFilesPartNames) {
   struct Case {
     const char* base;
+    const char* parts_base;  // what the encoder makes of the file to send
     const char* info;
   };
   const Case cases[] = {
-      {"PROGRAM", "ROGRAMP"},   // the usual rotation
-      {"A", "A_"},              // one character
-      {"ZZZZ", "ZZZZ_"},        // all alike
-      {"AAAAAAAA", "AAAAAAA_"}, // full width
-      {"________", "_______-"}, // full width ending in "_"
-      {"A~A", "AA_"},           // equal once cleaned: "aa" both ways
-      {"+", "_"},               // nothing left after cleaning
+      {"PROGRAM", "program", "ROGRAMP"},     // the usual rotation
+      {"A", "a", "A_"},                      // one character
+      {"ZZZZ", "zzzz", "ZZZZ_"},             // all alike
+      {"AAAAAAAA", "aaaaaaaa", "AAAAAAA_"},  // full width
+      {"________", "________", "_______-"},  // full width ending in "_"
+      {"A~A", "aa", "AA_"},                  // equal once cleaned
+      {"+", "", "_"},                        // nothing left after cleaning
+      {"MYLONG~1", "ylong1m", "YLONG1M_"},   // the host name the engine got
   };
   for (const auto& c : cases) {
-    const std::string info = info_base_name(c.base);
+    const std::string info = info_base_name(c.base, c.parts_base);
     EXPECT_EQ(info, c.info) << c.base;
-    EXPECT_NE(encoder_base(info), encoder_base(c.base)) << c.base;
+    EXPECT_NE(encoder_base(info), c.parts_base) << c.base;
   }
 }
 
