@@ -105,7 +105,8 @@ void log_job(const std::string& file_name) {
              log_record(file_name, console::sigla, ctime_text(console::ttt)));
 }
 
-// The job up to the hand-over; on a failure it says what is left and returns.
+}  // namespace
+
 void send_file() {
   const std::string file_name = console::ffblk.ff_name;
   const std::string engine_file = engine_name(buf[console::kRowFile]);
@@ -178,8 +179,6 @@ void send_file() {
            kStagingFile + ".");
   }
 }
-
-}  // namespace
 
 void split() {
   send_file();

@@ -3,28 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
-#include <string>
+
+#include "tests/dispatch/support.h"
 
 namespace dispatch {
 namespace {
-
-// Sets TZ (or unsets it) for one test and puts the old value back.
-class ScopedTZ {
- public:
-  explicit ScopedTZ(const char* value) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    if (value) setenv("TZ", value, 1); else unsetenv("TZ");
-    tzset();
-  }
-  ~ScopedTZ() {
-    if (old_) setenv("TZ", old_->c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 constexpr std::uint16_t dos_date(int y, int m, int d) {
   return static_cast<std::uint16_t>(((y - 1980) << 9) | (m << 5) | d);
