@@ -45,7 +45,6 @@ class Browser {
 
   int run() {
     _setcursortype(kCursorHidden);
-    bufWIN_ = "\\";
     if (!visit()) return finish(-1);
     for (;;) {
       const int scelta = next_key();
@@ -257,7 +256,7 @@ class Browser {
   const bool include_;
   const SavedScreen saved_;
   ListingFile listing_;
-  std::string bufWIN_;  // the listed directory, full path ending in "\"; the box's title
+  std::string bufWIN_{"\\"};  // every call starts at the root; then the listed directory, full path ending in "\"; the box's title
   std::string listed_;  // the last directory listed
   std::string bufOK_;   // drive and directory of bufWIN_
   int count_ = 0;       // rows in the listing
