@@ -17,6 +17,8 @@ constexpr std::string_view kHostName =
     "\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.FIL";
 constexpr int kRowLimit = 100;  // a row read back holds at most 99 characters
 
+std::string default_root, default_temp;  // empty: the real ones
+
 std::string temp_folder() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
@@ -39,8 +41,14 @@ std::string private_directory(const std::string& temp) {
 ListingFile::ListingFile(std::string root, std::string temp)
     : root_(std::move(root)), temp_(std::move(temp)) {}
 
+void ListingFile::set_default_places(std::string root, std::string temp) {
+  default_root = std::move(root);
+  default_temp = std::move(temp);
+}
+
 ListingFile::ListingFile()
-    : ListingFile(platform::host_path("C:\\").value_or("/"), temp_folder()) {}
+    : ListingFile(default_root.empty() ? platform::host_path("C:\\").value_or("/") : default_root,
+                  default_temp.empty() ? temp_folder() : default_temp) {}
 
 ListingFile::~ListingFile() { remove(); }
 

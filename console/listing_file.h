@@ -16,7 +16,11 @@ class ListingFile {
   // `root` is the host directory of drive C:, `temp` the temporary folder
   // that holds the private fallback directory.
   ListingFile(std::string root, std::string temp);
-  ListingFile();  // the real drive C: and $TMPDIR (or /tmp)
+  ListingFile();  // the default places, below
+
+  // The places ListingFile() uses: drive C:'s host directory and $TMPDIR (or
+  // /tmp) unless set here; tests give each run places of its own.
+  static void set_default_places(std::string root, std::string temp);
   ~ListingFile();
   ListingFile(const ListingFile&) = delete;
   ListingFile& operator=(const ListingFile&) = delete;
