@@ -112,7 +112,7 @@ class Browser {
     ++count_;
   }
 
-  bool found(const std::string& pattern, int attrib, platform::ffblk& entry) {
+  static bool found(const std::string& pattern, int attrib, platform::ffblk& entry) {
     return findfirst(pattern.c_str(), &entry, attrib) == 0;
   }
 
@@ -120,17 +120,18 @@ class Browser {
     platform::ffblk entry;
     if (found(bufOK_ + ".", attr::kDirectory, entry)) add(listing::this_directory_row());
     if (found(bufOK_ + "..", attr::kDirectory, entry)) add(listing::parent_row());
+    // Files first, then subdirectories, each in directory order.
     const std::string bufOLD = bufOK_ + "*.*";
-    for (bool files : {true, false}) {
+    for (const bool subdirectories : {false, true}) {
       for (int done = findfirst(bufOLD.c_str(), &entry, attr::kSearchAll); done == 0;
            done = findnext(&entry)) {
         const std::string_view name = entry.ff_name;
-        if (name == "." || name == "..") continue;
-        if (files && !is_subdirectory(entry.ff_attrib))
-          add(listing::file_row(name, entry.ff_fsize, entry.ff_fdate, entry.ff_ftime,
-                                entry.ff_attrib));
-        else if (!files && is_subdirectory(entry.ff_attrib))
-          add(listing::subdirectory_row(name, entry.ff_fdate, entry.ff_ftime));
+        if (name == "." || name == ".." ||
+            listing::lists_as_subdirectory(entry.ff_attrib) != subdirectories)
+          continue;
+        add(subdirectories ? listing::subdirectory_row(name, entry.ff_fdate, entry.ff_ftime)
+                           : listing::file_row(name, entry.ff_fsize, entry.ff_fdate,
+                                               entry.ff_ftime, entry.ff_attrib));
       }
     }
     const int operators = getdisk();
@@ -139,12 +140,6 @@ class Browser {
       if (getdisk() == b) add(listing::drive_row(b));
       setdisk(operators);
     }
-  }
-
-  // A directory the operator cannot write is still one to walk into: on the
-  // host that is what read-only means, and most of the tree is so.
-  static bool is_subdirectory(unsigned attrib) {
-    return (attrib & ~attr::kReadOnly) == attr::kDirectory;
   }
 
   // Rows d_ to d_ + 13, each cut before its type letter; the one under the

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/dos.h"
+
 namespace console::listing {
 namespace {
 
@@ -65,6 +67,10 @@ std::string drive_row(int drive) {
   else
     kind = "<-[HD]-> [Hardisk - CdRom]";
   return std::string(1, static_cast<char>('A' + drive)) + ":\\           " + kind + "        H";
+}
+
+bool lists_as_subdirectory(unsigned attrib) {
+  return (attrib & ~unsigned{platform::attr::kReadOnly}) == platform::attr::kDirectory;
 }
 
 char type_letter(std::string_view row) {

@@ -30,6 +30,11 @@ std::string drive_row(int drive);  // 0 = A:
 // "RHSVDA" places and the type letter F: ".H...A F" for a hidden archived file.
 std::string attribute_text(unsigned attrib);
 
+// Whether a directory entry goes into a subdirectory row (else a file row):
+// a directory with no further attribute. Read-only does not count: on the
+// host it only means the operator cannot write there, as in most of the tree.
+bool lists_as_subdirectory(unsigned attrib);
+
 // The row's type letter, or '\0' for a row that is not 49 characters long:
 // a file of 1000000000 bytes or more widens its size column, and such a row
 // is never taken for a file, directory or drive.

@@ -195,6 +195,13 @@ TEST_F(Browser, StartsAtTheRootAndPutsEverythingBackOnEsc) {
   EXPECT_FALSE(listing_exists());
 }
 
+TEST_F(Browser, NoPlaceForTheListingFileCancels) {
+  console::ListingFile::set_default_places("/no-such-root-dir", "/no-such-temp-dir");
+  operate({});  // no key: the browser must not wait for one
+  EXPECT_EQ(console::winFILES(), -1);
+  EXPECT_EQ(cursor_shape(), kCursorNormal);
+}
+
 TEST_F(Browser, OneOnEitherKeyCancels) {
   for (const int one : {key::kOneMain, key::kOneKeypad}) {
     operate({press(one)});

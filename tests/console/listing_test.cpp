@@ -52,6 +52,13 @@ TEST(ListingRows, AWidenedRowHasNoTypeLetter) {
   EXPECT_EQ(type_letter(file_row("HUGE.BIN", 100'000'000'000'000, 0, 0, 0x22)), '\0');
 }
 
+TEST(ListingRows, DirectoriesWithOtherAttributesAreListedAsFiles) {
+  EXPECT_TRUE(lists_as_subdirectory(0x10));
+  EXPECT_TRUE(lists_as_subdirectory(0x11)) << "one the operator cannot write is walked into";
+  EXPECT_FALSE(lists_as_subdirectory(0x12));
+  EXPECT_FALSE(lists_as_subdirectory(0x20));
+}
+
 class ListingPlace : public ::testing::Test {
  protected:
   void SetUp() override {
