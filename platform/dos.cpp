@@ -82,7 +82,9 @@ std::optional<DirEntry> describe(const std::string& host, std::string_view dos_n
   if (!dir && !S_ISREG(st.st_mode)) return std::nullopt;
   DirEntry e{std::string(dos_name), 0, 0, 0, dir ? 0 : static_cast<long>(st.st_size)};
   e.attrib = dir ? attr::kDirectory : attr::kArchive;
-  if (::access(host.c_str(), W_OK) != 0) e.attrib |= attr::kReadOnly;
+  // The write bits count even for root, whom access() lets write anything.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host.c_str(), W_OK) != 0)
+    e.attrib |= attr::kReadOnly;
   if (hidden) e.attrib |= attr::kHidden;
   pack_time(st.st_mtime, e.date, e.time);
   return e;
@@ -193,7 +195,8 @@ int chmod(const char* path, int amode) {
   return on_host(path, [amode](const char* h) {
     struct stat st {};
     if (::stat(h, &st) != 0) return -1;
-    const mode_t mode = (amode & kWritable) ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    const mode_t mode =
+        (amode & kWritable) ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     return ::chmod(h, mode & 07777);
   });
 }
@@ -201,7 +204,8 @@ int chmod(const char* path, int amode) {
 int _chmod(const char* path, int func, int attrib) {
   const auto host = dosnames::to_host(path);
   if (!host) return -1;
-  if (func == 1 && chmod(path, (attrib & attr::kReadOnly) ? kReadable : kReadable | kWritable) != 0) return -1;
+  if (func == 1 && chmod(path, (attrib & attr::kReadOnly) ? kReadable : kReadable | kWritable) != 0)
+    return -1;
   const std::string_view p = *host;
   const std::string_view base = p.substr(p.rfind('/') + 1);
   const auto e = describe(*host, "", !base.empty() && base.front() == '.');

@@ -103,8 +103,6 @@ std::optional<std::string> find(const std::string& dir, std::string_view dos_nam
   return std::nullopt;
 }
 
-}  // namespace
-
 bool valid_83(std::string_view name) {
   const auto dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -113,6 +111,8 @@ bool valid_83(std::string_view name) {
   if (dot != std::string_view::npos && ext.empty()) return false;
   return std::all_of(base.begin(), base.end(), valid_char) && std::all_of(ext.begin(), ext.end(), valid_char);
 }
+
+}  // namespace
 
 std::vector<Entry> list(const std::string& host_dir) {
   const std::vector<std::string> names = host_names(host_dir);
@@ -155,7 +155,8 @@ std::optional<std::string> to_host(std::string_view dos_path) {
 std::string current_dos_dir() {
   std::string dos = "C:";
   std::string dir = "/";
-  for (const std::string_view part : components(host_cwd())) {
+  const std::string cwd = host_cwd();
+  for (const std::string_view part : components(cwd)) {
     std::string name = cp437::upper(cp437::from_utf8(part).value_or(std::string(part)));
     for (const Entry& e : list(dir))
       if (e.host == part) name = e.dos;
