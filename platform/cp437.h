@@ -10,23 +10,14 @@
 namespace platform::cp437 {
 
 // The characters the program draws with.
-constexpr char kFullBlock = '\xDB';     // █
-constexpr char kDarkShade = '\xB2';     // ▓
+constexpr char kFullBlock = '\xDB';          // █
+constexpr char kDarkShade = '\xB2';          // ▓
 constexpr char kDoubleTopLeft = '\xC9';      // ╔
 constexpr char kDoubleTopRight = '\xBB';     // ╗
 constexpr char kDoubleBottomLeft = '\xC8';   // ╚
 constexpr char kDoubleBottomRight = '\xBC';  // ╝
 constexpr char kDoubleHorizontal = '\xCD';   // ═
 constexpr char kDoubleVertical = '\xBA';     // ║
-constexpr char kDoubleRightTee = '\xB9';     // ╣
-constexpr char kDoubleLeftTee = '\xCC';      // ╠
-constexpr char kSingleVertical = '\xB3';     // │
-constexpr char kSingleHorizontal = '\xC4';   // ─
-constexpr char kSingleBottomRight = '\xD9';  // ┘
-constexpr char kLeftPointer = '\x11';        // ◄
-constexpr char kUpArrow = '\x18';            // ↑
-constexpr char kDownArrow = '\x19';          // ↓
-constexpr char kAE = '\x92';                 // Æ
 
 // The glyph the PC screen shows for a byte, control codes included.
 char32_t glyph(unsigned char c);

@@ -103,8 +103,6 @@ std::optional<std::string> find(const std::string& dir, std::string_view dos_nam
   return std::nullopt;
 }
 
-}  // namespace
-
 bool valid_83(std::string_view name) {
   const auto dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -113,6 +111,8 @@ bool valid_83(std::string_view name) {
   if (dot != std::string_view::npos && ext.empty()) return false;
   return std::all_of(base.begin(), base.end(), valid_char) && std::all_of(ext.begin(), ext.end(), valid_char);
 }
+
+}  // namespace
 
 std::vector<Entry> list(const std::string& host_dir) {
   const std::vector<std::string> names = host_names(host_dir);

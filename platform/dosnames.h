@@ -30,7 +30,4 @@ std::optional<std::string> to_host(std::string_view dos_path);
 // The host current directory as a DOS path ("C:\HOME\OP").
 std::string current_dos_dir();
 
-// Whether name (code page 437) is a valid 8.3 name.
-bool valid_83(std::string_view name);
-
 }  // namespace platform::dosnames

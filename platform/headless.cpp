@@ -1,6 +1,7 @@
 #include "platform/headless.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/backend.h"
@@ -10,10 +11,11 @@
 namespace platform::headless {
 namespace {
 
-// An entry is a key, or a pause of that many seconds (key 0).
+// An entry is a key, a pause of that many seconds, or a probe to run.
 struct Step {
   int key;
   long pause;
+  std::function<void()> probe;
 };
 
 // Polls of an empty script before a modal loop is taken to wait forever.
@@ -24,6 +26,7 @@ class Headless final : public Backend {
   explicit Headless(long clock) : clock_(clock) {}
 
   bool key_waiting() override {
+    run_probes();
     if (script_.empty()) {
       if (++idle_polls_ > kIdlePollLimit) throw ScriptExhausted();
       ++clock_;
@@ -40,7 +43,7 @@ class Headless final : public Backend {
   }
 
   int next_key() override {
-    while (!script_.empty() && script_.front().pause > 0) {
+    for (run_probes(); !script_.empty() && script_.front().pause > 0; run_probes()) {
       clock_ += script_.front().pause;
       script_.pop_front();
     }
@@ -62,6 +65,14 @@ class Headless final : public Backend {
 
   void present(bool) override {}
   [[noreturn]] void exit(int code) override { throw ProgramExit{code}; }
+
+  void run_probes() {
+    while (!script_.empty() && script_.front().probe) {
+      const auto probe = std::move(script_.front().probe);
+      script_.pop_front();
+      probe();
+    }
+  }
 
   std::deque<Step> script_;
   long clock_;
@@ -89,16 +100,19 @@ void start(long clock) {
 }
 
 void keys(std::initializer_list<int> values) {
-  for (const int k : values) self().script_.push_back(Step{k, 0});
+  for (const int k : values) self().script_.push_back(Step{k, 0, {}});
 }
 
 void type(std::string_view text) {
-  for (const char c : text) self().script_.push_back(Step{key::for_char(static_cast<unsigned char>(c)), 0});
+  for (const char c : text)
+    self().script_.push_back(Step{key::for_char(static_cast<unsigned char>(c)), 0, {}});
 }
 
 void pause(long seconds) {
-  if (seconds > 0) self().script_.push_back(Step{0, seconds});
+  if (seconds > 0) self().script_.push_back(Step{0, seconds, {}});
 }
+
+void probe(std::function<void()> check) { self().script_.push_back(Step{0, 0, std::move(check)}); }
 
 long now() { return self().clock_; }
 int beeps() { return self().beeps_; }

@@ -3,6 +3,7 @@
 // the model (platform/screen.h).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -34,6 +35,9 @@ void type(std::string_view text);  // each character as its key ("\r" Enter)
 // the script is empty every poll moves the clock on by one second, so idle
 // timers run out; a wait for a key then throws ScriptExhausted.
 void pause(long seconds);
+// Runs check when the program next looks for a key at this point of the
+// script (to read the screen while the program runs).
+void probe(std::function<void()> check);
 
 long now();
 int beeps();
