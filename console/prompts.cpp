@@ -76,6 +76,8 @@ std::optional<std::string> destination_from(std::string_view answer, bool& priva
   return destination;
 }
 
+bool room_for(long size, long long free_bytes) { return 2LL * size + kFreeMargin <= free_bytes; }
+
 void callsign_prompt() {
   for (;;) {
     load_settings();
@@ -122,7 +124,7 @@ void file_choice() {
     return;
   }
   avail = static_cast<long long>(freeD.df_avail) * freeD.df_bsec * freeD.df_sclus;
-  if (2LL * lung + kFreeMargin > avail) drop_file("Error in the drive: not free bytes");
+  if (!room_for(lung, avail)) drop_file("Error in the drive: not free bytes");
 }
 
 }  // namespace console

@@ -15,6 +15,10 @@ bool callsign_valid(std::string_view answer);
 // refused. privat is set for the kind SP, whatever the outcome.
 std::optional<std::string> destination_from(std::string_view answer, bool& privat);
 
+// Whether free_bytes leave room for sending a file of size bytes: twice
+// its size and 20000 bytes more.
+bool room_for(long size, long long free_bytes);
+
 void callsign_prompt();     // until a valid answer; then QVX.DAT is written
 void destination_prompt();  // two beeps and no change for a refused answer
 void file_choice();         // the file browser, then size and free space
