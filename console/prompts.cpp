@@ -44,10 +44,6 @@ Words split_words(std::string_view text) {
   return w;
 }
 
-void copy_row(char* row, std::string_view text) {
-  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
-}
-
 void drop_file(const char* message) {
   platform::write_stdout(message);
   platform::sleep(2);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/dos.h"
 
@@ -68,5 +70,11 @@ extern platform::ffblk ffblk;    // the chosen file's directory entry
 extern char stringa[kRowWidth];  // the last input prompt's answer
 
 void reset();
+
+// Puts text into a fixed-width field, cut to what the field holds.
+template <std::size_t N>
+void copy_row(char (&row)[N], std::string_view text) {
+  std::snprintf(row, N, "%.*s", static_cast<int>(text.size()), text.data());
+}
 
 }  // namespace console
