@@ -63,7 +63,6 @@ extern int curX, curY;                                   // cursor at program st
 extern unsigned char buffer[4096];                       // the screen at program start
 extern long lung, file_long;                             // size of the file to send (wide: files over 2 GB)
 extern char fileSCELTO[kRowWidth];                       // a file browser's result
-extern char uso1[kRowWidth], uso2[kRowWidth], uso[100];  // a destination's words
 extern int drive;
 extern platform::dfree freeD;
 extern long long avail;          // free bytes; wide, since today's disks overflow 32 bits

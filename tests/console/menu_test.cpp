@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "console/state.h"
-#include "console/uscita.h"
+#include "dispatch/workfiles.h"
 #include "platform/cp437.h"
 #include "tests/console/support.h"
 
@@ -160,18 +160,18 @@ TEST_F(MenuTest, SixtyIdleSecondsAreAllowedAndTheNextOneEndsTheProgram) {
 }
 
 TEST_F(MenuTest, UscitaRemovesTheWorkFilesAndGivesTheScreenBack) {
-  const std::string work = cp437::to_utf8(console::kWorkDir);
+  const std::string work = cp437::to_utf8(dispatch::kWorkDir);
   fs::create_directory(work);
   TempDir::write(work + "/PART.P01", "x");
   TempDir::write(work + "/LOCKED.INF", "y");
   fs::permissions(work + "/LOCKED.INF", fs::perms::owner_read);
-  TempDir::write(console::kStagingFile, "staged");
+  TempDir::write(dispatch::kStagingFile, "staged");
   TempDir::write("KEEP.TXT", "kept");
 
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_FALSE(fs::exists(work));
-  EXPECT_FALSE(fs::exists(console::kStagingFile));
+  EXPECT_FALSE(fs::exists(dispatch::kStagingFile));
   EXPECT_TRUE(fs::exists("KEEP.TXT"));
   for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(row_text(y), std::string(80, ' ')) << "row " << y;
   EXPECT_EQ(cursor_shape(), kCursorNormal);

@@ -1,5 +1,5 @@
-# Shared by the end-to-end scripts: reading the tmux pane of $session.
-# Sourced, not run (only *.sh files here are tests).
+# Shared by the end-to-end scripts (sourced, not a test of its own): one tmux
+# session named by $session, read and driven from the script.
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
 screen() { tmux capture-pane -p -t "$session"; }
@@ -11,4 +11,4 @@ wait_for() {
   done
   fail "never shown: $1"
 }
-expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
+keys() { tmux send-keys -t "$session" "$@"; }
