@@ -11,11 +11,7 @@ dos_work="C:\\TMP\\$(basename "$work" | tr '[:lower:]' '[:upper:]')\\"
 session="zoq-browser-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-<<<<<<< HEAD
 source "$(dirname "$0")/tmux_session.bash"
-=======
-source "$(dirname "$0")/tmux_session.bash"
->>>>>>> refs/heads/console
 # Menu row n (1 to 10) from row `row`, then Enter.
 row=1
 open_row() {
