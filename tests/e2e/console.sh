@@ -8,16 +8,7 @@ work=$(mktemp -d)
 session="zoq-e2e-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-# Waits until the screen shows the text (fixed string), at most 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
+source "$(dirname "$0")/tmux.bash"
 expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
 
 export LC_ALL=C.UTF-8

@@ -1,0 +1,15 @@
+# What the end-to-end scripts share: reading and driving the zoq session in
+# tmux whose name is in $session. Sourced, not run (only *.sh are tests).
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
+screen() { tmux capture-pane -p -t "$session"; }
+keys() { tmux send-keys -t "$session" "$@"; }
+
+# Waits until the screen shows the text (fixed string), at most 10 seconds.
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never shown: $1"
+}
