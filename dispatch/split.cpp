@@ -187,8 +187,8 @@ void deliver(const Job& job, const std::string& messages, int parts) {
   for (int k = 1; k <= parts; ++k) platform::unlink(part_name(job.parts_base, k, parts).c_str());
   if (!hand_over(console::hh)) {
     keep_staging_file(true);
-    failed(std::string("Can't write ") + import_file(console::hh) + ": the messages stay in " +
-           kStagingFile + ".");
+    failed("Can't write " + import_file(console::hh) + ": the messages stay in " + kStagingFile +
+           ".");
   }
 }
 
