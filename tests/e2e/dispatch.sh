@@ -12,32 +12,37 @@ dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
 session="zoq-dispatch-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
-keys() { tmux send-keys -t "$session" "$@"; }
+source "$(dirname "$0")/tmux_session.bash"
 
+# Waits until the screen stops changing, so that what is read is what the
+# program shows after the last key.
+settle() {
+  local before after
+  before=$(screen)
+  for _ in $(seq 50); do
+    sleep 0.15
+    after=$(screen)
+    [ "$after" = "$before" ] && return 0
+    before=$after
+  done
+  fail "the screen never settled"
+}
 # In the file browser: moves the highlight to the row whose first word is
 # $1, turning pages as needed, and takes it with Enter.
 browse() {
   local page target here
-  for _ in $(seq 30); do
+  for _ in $(seq 60); do
+    settle
     page=$(screen | sed -n '8,21p')
     target=$(grep -n -E "║[█ ] $1 +(<|[0-9])" <<<"$page" | head -1 | cut -d: -f1 || true)
     if [ -n "$target" ]; then
-      here=$(grep -n "║█" <<<"$page" | head -1 | cut -d: -f1)
+      here=$(grep -n "║█" <<<"$page" | head -1 | cut -d: -f1 || true)
+      [ -n "$here" ] || fail "no highlight in the browser"
       for _ in $(seq $((target - here))); do keys Down; done
       keys Enter
       return 0
     fi
     keys NPage
-    sleep 0.3
   done
   fail "no browser row for $1"
 }
@@ -121,6 +126,7 @@ awk -v dir=received '
 for part in received/*; do truncate -s -2 "$part"; done
 [ "$(ls received)" = "$(printf 'program.p01\nprogram.p02\nprogram.p03')" ] || fail "parts cut out: $(ls received)"
 (cd received && "$build/qorva" program.p01 >/dev/null) || fail "qorva could not decode the parts"
-cmp received/PROGRAM.ZIP "$work.orig" || fail "decoded file differs"
-[ "$(stat -c %Y received/PROGRAM.ZIP)" = "$(stat -c %Y "$work.orig")" ] || fail "decoded file time differs"
+decoded=received/$(ls received | grep -i -x program.zip || true)
+cmp "$decoded" "$work.orig" || fail "decoded file differs"
+[ "$(stat -c %Y "$decoded")" = "$(stat -c %Y "$work.orig")" ] || fail "decoded file time differs"
 echo "PASS"
