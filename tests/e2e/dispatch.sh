@@ -12,16 +12,7 @@ dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
 session="zoq-dispatch-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
-keys() { tmux send-keys -t "$session" "$@"; }
+source "$(dirname "$0")/tmux_session.bash"
 
 # Waits until the screen stops changing, so that what is read is what the
 # program shows after the last key.
