@@ -39,6 +39,27 @@ struct set_reference {
   }
 };
 
+// One fault among the first characters of a header or stop line hides
+// what the line is. A line that carries the marker but fails its check
+// character is therefore given to the rebuilder before it is passed over.
+bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
+  if (!std::strstr(line, "\xB0\xB1") || mcrc(line, 0)) return false;
+  char candidate[kLineBuffer + 1];
+  std::memcpy(candidate, line, sizeof candidate);
+  if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
+  std::memcpy(line, candidate, sizeof candidate);
+  return true;
+}
+
+// Gives the file the original's time; 0 means none was received.
+void stamp(const char* name, std::uint32_t timestamp) {
+  if (timestamp == 0) return;
+  if (std::FILE* file = std::fopen(name, "ab")) {
+    set_filetime(file, timestamp);
+    std::fclose(file);
+  }
+}
+
 // One decoding run: the files it has open and what it has counted so far.
 class decode_run {
  public:
@@ -142,7 +163,8 @@ int decode_run::open_part() {
 
 int decode_run::read_header() {
   bool found = false;
-  while (!found && read_line()) found = is_header_line(line_);
+  while (!found && read_line())
+    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_header_line);
   if (!found) {
     print("\a'%s': QORVA-startline ", part_name_.c_str());
     print("not found. Break.\n");
@@ -231,7 +253,11 @@ void decode_run::read_lines() {
     int number;
     if (!data_line_ok(line_, number)) {
       show(kRebuilding);
-      if (!rebuild(line_, kRebuildData)) continue;
+      if (!rebuild(line_, kRebuildData)) {
+        if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
+        read_stop_line();
+        break;
+      }
       ++rebuilt_;
       show(kDecoding);
       data_line_ok(line_, number);
@@ -284,8 +310,14 @@ int decode_run::complete() {
   } else if (size == static_cast<long>(index_.length)) {
     char output[kReportNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", index_.filename);
-    test_file(nullptr, output, 1, kReportNameWidth);
-    replace(output, metaname_.c_str(), index_.timestamp);
+    // An original named like its own metafile is already in place; replace()
+    // would delete it before the rename.
+    if (metaname_ == output) {
+      stamp(output, index_.timestamp);
+    } else {
+      test_file(nullptr, output, 1, kReportNameWidth);
+      replace(output, metaname_.c_str(), index_.timestamp);
+    }
     print("\n");
     print("\nDecoding successful! '%s', %ld bytes.\n", output, size);
     return 0;

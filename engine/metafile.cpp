@@ -8,6 +8,7 @@
 
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/operations.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
 

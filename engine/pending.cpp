@@ -17,10 +17,6 @@ int make_correction_files(const char* name, std::int32_t, const char*, int) {
   return not_built(name, "Creating correction files");
 }
 
-int control_decode(const char* name) { return not_built(name, "Decoding"); }
-
 int correct_meta(const char* name, int) { return not_built(name, "Applying correction files"); }
-
-int make_new_err(const char* name) { return not_built(name, "Recreating the error report"); }
 
 }  // namespace engine

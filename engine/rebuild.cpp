@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/format.h"
 
 namespace engine {
 namespace {
 
 constexpr int kFramedLength = 69;   // characters of a framed line
 constexpr int kLastCovered = 66;    // the second checksum covers 66 down to 0
-constexpr int kDataEnd = 64;        // the line checksum covers 0 to 63
 constexpr int kCandidates = 216;
 constexpr unsigned char kBlank = ' ';
 
@@ -35,10 +35,8 @@ std::uint16_t second_checksum(std::uint16_t crc) { return crc & 0x7FFF; }
 
 bool own_check_holds(char* candidate, int flag) {
   if (flag != kRebuildData) return mcrc(candidate, 0) == 1;
-  std::uint16_t stored;
   int line_number;
-  crc_n_lnum(&stored, &line_number, candidate);
-  return stored == (line_crc(candidate, kDataEnd) & 0x3FFF);
+  return data_line_ok(candidate, line_number);
 }
 
 // Insertion and substitution: at position j every candidate character is
@@ -49,7 +47,7 @@ template <typename Fixed>
 int search_one_place(char* line, char* candidate, int flag, Fixed fixed) {
   const Candidates chars = candidates_for(flag);
   std::uint16_t expected;
-  crc2(&expected, candidate);
+  crc2(expected, candidate);
   std::uint16_t carried = 0;
   for (int j = kLastCovered; j >= 0; --j) {
     for (unsigned char c : chars) {
@@ -89,7 +87,7 @@ int remove_one(char* line, int flag) {
   };
   build(kLastCovered + 1);
   std::uint16_t expected;
-  crc2(&expected, candidate);
+  crc2(expected, candidate);
   for (int p = kLastCovered + 1; p >= 0; --p) {
     build(p);
     if (second_checksum(reverse_crc(0, candidate, kLastCovered)) == expected &&

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "line_fixtures.h"
+#include "engine/code.h"
+#include "part_fixtures.h"
+#include "support.h"
 
 namespace {
 
@@ -37,10 +39,7 @@ struct Kind {
   int flag;
 };
 
-class RebuildTest : public ::testing::Test {
- protected:
-  void SetUp() override { fixtures::init_tables(); }
-};
+using RebuildTest = engine_test::EngineTest;
 
 TEST_F(RebuildTest, RepairsOneFaultAtEveryPositionOfEveryKindOfLine) {
   const Kind kinds[] = {
