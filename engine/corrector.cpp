@@ -1,5 +1,6 @@
-#include "engine/corrector.h"
-
+// Applies correction files to a metafile: each line a correction file
+// carries goes into its place, and when no line is missing any more the
+// metafile becomes the original file, with its original file time.
 #include <strings.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
+#include "engine/operations.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
@@ -80,8 +82,6 @@ class corrector {
   }
 
  private:
-  using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
   // Works one correction file through: 0 to go on with the next one, else
   // the result that ends the run.
   int apply(const std::string& file) {
@@ -93,7 +93,7 @@ class corrector {
       return 7;
     }
     if (checked != 0) return checked;
-    file_ptr cor(std::fopen(file.c_str(), "rb"), std::fclose);
+    unique_file cor(std::fopen(file.c_str(), "rb"));
     if (!cor) {
       print(cant, file.c_str());
       return 2;
@@ -229,7 +229,7 @@ class corrector {
   std::string name_;
   std::string dir_, base_, ext_;  // of the name given; base and extension cleaned
   m_index index_{};
-  file_ptr meta_{nullptr, std::fclose};
+  unique_file meta_;
   std::string meta_name_;
   std::string output_;  // the original file's name, a plain name here
   std::uint64_t lines_ = 0;  // lines of the original file

@@ -1,10 +1,11 @@
-#include "engine/corrections.h"
+#include "engine/operations.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "correction_fixtures.h"
+#include "engine/encoder.h"
 #include "engine/engine.h"
 #include "engine/state.h"
 
@@ -14,8 +15,6 @@ namespace {
 using engine_test::CorrectionTest;
 using engine_test::data_line;
 using engine_test::kFileTime;
-
-constexpr long kDefaultBlocksize = 8556;  // 138 lines per part
 
 class CorrectionsTest : public CorrectionTest {
  protected:
@@ -35,7 +34,7 @@ class CorrectionsTest : public CorrectionTest {
 
 TEST_F(CorrectionsTest, WritesTheListedLinesAsThePartFilesHoldThem) {
   report_missing({0x0A, 0x0B, 2 * 138 + 0x10});
-  EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, nullptr, 0), 1);
+  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
   EXPECT_TRUE(last_ok());
 
   std::vector<std::string> lines = read_lines("test.cor");
@@ -70,7 +69,7 @@ TEST_F(CorrectionsTest, SplitsTheSetAtTheLimitOfTheBlockSize) {
   for (std::uint32_t g = 0; g < 100; ++g) missing.insert(g);
   report_missing(missing);
   endstr = "73 de IK0ZOQ";
-  ASSERT_EQ(write_corrections("test.err", 4960, nullptr, 0), 1);  // limit 80 lines of 71 bytes
+  ASSERT_EQ(make_correction_files("test.err", 4960, nullptr, 0), 1);  // limit 80 lines of 71 bytes
 
   std::vector<std::string> first = read_lines("test.cor"), second = read_lines("test.c01");
   EXPECT_FALSE(exists("test.c02"));
@@ -103,13 +102,13 @@ TEST_F(CorrectionsTest, FindsTheOriginalWhereSearchbinPoints) {
   } cases[] = {{nullptr, 2}, {"", 2}, {"orig/", 1}, {"orig", 1}, {"orig/TEST.BIN", 1}, {"elsewhere/", 2}};
   for (const Case& c : cases) {
     std::filesystem::remove("test.cor");
-    EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, c.searchbin, 0), c.result)
+    EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, c.searchbin, 0), c.result)
         << (c.searchbin ? c.searchbin : "null");
     EXPECT_EQ(exists("test.cor"), c.result == 1);
   }
   // A file named by searchbin is used whatever its name.
   std::filesystem::rename("orig/TEST.BIN", "other.dat");
-  EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, "other.dat", 0), 1);
+  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, "other.dat", 0), 1);
   EXPECT_EQ(read_lines("test.cor")[4], data_line(original, 5, 5));
 }
 
@@ -122,7 +121,7 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
   for (const Case& c : cases) {
     output.clear();
     report_missing({1}, c.reported);
-    EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, nullptr, 0), 1);
+    EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
     EXPECT_EQ(output.find(warning) != std::string::npos, c.warned) << std::hex << c.reported;
   }
 }
@@ -130,7 +129,7 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
 TEST_F(CorrectionsTest, ReportWithoutChecksumLineIsStillUsed) {
   write_report_text("test.err", "QORVA error report: TEST.BIN 08A 20000", "01\n003 FFF\n[58B1659C]\n");
   strip_checksum_line("test.err");
-  EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, nullptr, 0), 1);
+  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
   EXPECT_NE(output.find("'test.err': no CRC found."), std::string::npos);
   EXPECT_EQ(read_lines("test.cor")[4], data_line(original, 3, 3));
 }
@@ -164,7 +163,7 @@ TEST_F(CorrectionsTest, RefusesReportsThatDoNotFitTheOriginal) {
     write_report_text("test.err", c.title, c.list);
     if (c.without_crc) strip_checksum_line("test.err");
     output.clear();
-    EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, nullptr, c.part), c.result) << c.what;
+    EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, c.part), c.result) << c.what;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(exists("test.cor")) << c.what;
     EXPECT_FALSE(last_ok()) << c.what;
@@ -176,7 +175,7 @@ TEST_F(CorrectionsTest, RefusesADamagedReport) {
   std::string text = read_file("test.err");
   text[text.find("003")] = '4';
   write_file("test.err", text);
-  EXPECT_EQ(write_corrections("test.err", kDefaultBlocksize, nullptr, 0), 7);
+  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 7);
   EXPECT_NE(output.find("\a\n'test.err' is corrupted. Break.\n"), std::string::npos);
   EXPECT_FALSE(exists("test.cor"));
 }
@@ -188,7 +187,7 @@ TEST_F(CorrectionsTest, StopsBeforeANameBeyondCff) {
   for (std::uint32_t g = 0; g < 300; ++g) missing.insert(g);
   write_report(*index_for("test.bin", bytes.size(), 300, missing));
   // A block size of one line lets every file take a single line.
-  EXPECT_EQ(write_corrections("test.err", 62, nullptr, 0), 8);
+  EXPECT_EQ(make_correction_files("test.err", 62, nullptr, 0), 8);
   EXPECT_NE(output.find("More than 256 correction files would be needed. Break.\n"), std::string::npos);
   EXPECT_TRUE(checksum_ok("test.cff"));
   // The header block alone passes that limit: test.cor closes empty.

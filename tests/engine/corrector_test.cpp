@@ -1,4 +1,4 @@
-#include "engine/corrector.h"
+#include "engine/operations.h"
 
 #include <filesystem>
 #include <functional>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "correction_fixtures.h"
-#include "engine/corrections.h"
 #include "engine/engine.h"
 
 namespace engine {
@@ -32,7 +31,7 @@ class CorrectorTest : public CorrectionTest {
     auto index = index_for("test.bin", original.size(), kSplit, missing);
     write_metafile("test.qmf", original, *index);
     write_report(*index);
-    ASSERT_EQ(write_corrections("test.err", kSmallBlock, nullptr, 0), 1);
+    ASSERT_EQ(make_correction_files("test.err", kSmallBlock, nullptr, 0), 1);
     ASSERT_TRUE(exists("test.c01"));
     std::filesystem::remove("test.bin");
     std::filesystem::remove("test.err");
@@ -137,7 +136,7 @@ TEST_F(CorrectorTest, WorksThroughTheSequenceUpToItsFirstGap) {
   // Smaller files: test.cor, test.c01, test.c02, test.c03 ...
   write_report(*index_for("test.bin", original.size(), kSplit, missing));
   write_original("test.bin", original);
-  ASSERT_EQ(write_corrections("test.err", 124, nullptr, 0), 1);  // a line a file
+  ASSERT_EQ(make_correction_files("test.err", 124, nullptr, 0), 1);  // a line a file
   std::filesystem::remove("test.bin");
   ASSERT_TRUE(exists("test.c03"));
   std::filesystem::remove("test.c02");
