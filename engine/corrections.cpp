@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,10 +34,9 @@ namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;
 // The title may carry a long name between slashes; read it whole.
 constexpr int kTitleWidth = 400;
-constexpr int kWordWidth = 80;
+constexpr int kWordWidth = 80;  // the "%80s" of next_word()
 constexpr int kTitlePrefix = 20;  // "QORVA error report: "
 constexpr std::size_t kReportedNameWidth = 12;
 constexpr std::uint16_t kListEnd = 0xFFF;
