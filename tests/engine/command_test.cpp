@@ -128,7 +128,9 @@ TEST_F(CommandTest, OperationChosenByExtension) {
       {"a.cor", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.cor': Can't open. Break.\n"},
       {"a.C1F", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.C1F': Can't open. Break.\n"},
       {"data.cab", "\n-------------\nCorrecting...\n-------------\n\n\a\n'data.cab': Can't open. Break.\n"},
-      {"a.qmf", "-----------------------\nRecreating error report\n-----------------------\n\n\a\n'a.qmf': Can't open. Break.\n"},
+      {"a.qmf",
+       "-----------------------\nRecreating error report\n-----------------------\n\n"
+       "\a\n'a.qmf': Can't open. Break.\n"},
       {"report.ERR", "\a\n'report.ERR': Can't open. Break.\n"},
   };
   for (const auto& c : cases) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 
+#include "engine/code.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
@@ -27,6 +29,25 @@ std::string damaged(std::string line, char kind, int pos) {
     case 'l': line.erase(pos, 1); break;
     case 'd': line.insert(pos, 1, line[pos]); break;
   }
+  return line;
+}
+
+std::string header(int part, int parts, const char* name, long length, int n) {
+  char line[engine::kLineBuffer];
+  engine::format_header_line(line, part, parts, name, length, n, n);
+  return line;
+}
+
+// A framed line (header, stop or extended-filename line) whose position 65
+// holds `filler`, with its check character and second checksum.
+std::string framed(std::string text, char filler) {
+  text.resize(62, ' ');
+  text += "\xB0\xB1\xB2";
+  text += filler;
+  char line[engine::kLineBuffer];
+  std::snprintf(line, sizeof line, "%s", text.c_str());
+  engine::mcrc(line, 1);
+  engine::add_crc2(line);
   return line;
 }
 
@@ -231,7 +252,7 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
     const char* message;
   };
   const Case cases[] = {
-      {"no parts", [](part_set& s, DecoderTest&) { s.parts.clear(); }, 2,
+      {"no part files", [](part_set& s, DecoderTest&) { s.parts.clear(); }, 2,
        "\a\n'd.qvl/p01': Can't open. Break.\n"},
       {"part 2 missing", [](part_set& s, DecoderTest&) { s.parts.resize(1); }, 2,
        "\a\n'd.p02': Not found. Break.\n\nYou must have all parts to be able to decode!\n"},
@@ -244,16 +265,20 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
          engine::format_header_line(h, 2, 3, "D.BIN", 621, 4, 4);
          s.parts[1][0] = h;
        }, 5, "'d.p02': Header is corrupted. Can't continue.\n"},
-      {"zero lines per part", [](part_set& s, DecoderTest&) {
-         char h[engine::kLineBuffer];
-         engine::format_header_line(h, 1, 3, "D.BIN", 620, 4, 0);
-         s.parts[0][0] = h;
+      {"zero lines per part", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "D.BIN", 620, 0); },
+       5, "Header is corrupted"},
+      {"no usable name", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "../..", 620, 4); },
+       5, "Header is corrupted"},
+      {"negative length", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "D.BIN", -620, 4); },
+       5, "Header is corrupted"},
+      {"length beyond the format", [](part_set& s, DecoderTest&) {
+         s.parts[0][0] = header(1, 3, "D.BIN", 999999999L, 4);
        }, 5, "Header is corrupted"},
-      {"no usable name", [](part_set& s, DecoderTest&) {
-         char h[engine::kLineBuffer];
-         engine::format_header_line(h, 1, 3, "../..", 620, 4, 4);
-         s.parts[0][0] = h;
+      {"more than 512 lines per part", [](part_set& s, DecoderTest&) {
+         s.parts[0][0] = header(1, 3, "D.BIN", 620, 513);
        }, 5, "Header is corrupted"},
+      {"no parts", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 0, "D.BIN", 620, 4); },
+       5, "Header is corrupted"},
       {"bit 8 stripped", [](part_set& s, DecoderTest&) {
          for (std::string& line : s.parts[1])
            for (char& c : line) c = static_cast<char>(c & 0x7F);
@@ -270,6 +295,40 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
     EXPECT_FALSE(exists("d.qmf")) << c.what;
     EXPECT_FALSE(exists("d.bin")) << c.what;
   }
+}
+
+TEST_F(DecoderTest, ExtendedFilenameLineIsCheckedAndSkipped) {
+  set.parts[0][0] = framed(set.parts[0][0].substr(0, 62), '*');
+  const std::string extended = framed("/a long name for d.bin/", '*');
+  for (bool corrupt : {false, true}) {
+    part_set s = set;
+    s.parts[0].insert(s.parts[0].begin() + 1, corrupt ? damaged(damaged(extended, 'c', 5), 'c', 9) : extended);
+    output.clear();
+    ASSERT_EQ(decode(s), 0) << output;
+    EXPECT_EQ(read_file("d.bin"), data);
+    EXPECT_EQ(corrupt, output.find("\nExtended Filename corrupted. Using filename from header.\n") !=
+                           std::string::npos);
+    std::filesystem::remove("d.bin");
+  }
+}
+
+TEST_F(DecoderTest, MetafileThatCannotBeCreatedFailsCleanly) {
+  std::filesystem::create_symlink("no/such/dir/d.qmf", "d.qmf");  // cannot be opened nor created
+  EXPECT_EQ(decode(set), 2);
+  EXPECT_NE(output.find("\a\n'd.qmf': Can't open. Break.\n"), std::string::npos);
+  EXPECT_FALSE(exists("d.bin"));
+}
+
+TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
+  std::filesystem::create_directory("d.err");
+  set.parts[1].erase(set.parts[1].begin() + 1);
+  EXPECT_EQ(decode(set), 2);
+  EXPECT_NE(output.find("\a\n'd.err': Can't open. Break.\n"), std::string::npos);
+  auto index = std::make_unique<engine::m_index>();
+  std::FILE* f = std::fopen("d.qmf", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(engine::read_index(f, *index), 0) << "qorva d.qmf can recreate the report";
+  std::fclose(f);
 }
 
 TEST_F(DecoderTest, ExistingMetafileBlocksDecoding) {

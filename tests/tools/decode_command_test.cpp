@@ -1,5 +1,6 @@
 // qorva decoding what qorva encoded, as an operator runs it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -50,7 +51,9 @@ class DecodeCommandTest : public ::testing::Test {
     std::string bytes(size, '\0');
     for (char& b : bytes) b = static_cast<char>(rng());
     write(name, bytes);
-    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    // DOS file times count seconds in twos.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
     return bytes;
   }
   void remove_parts() {
