@@ -310,6 +310,10 @@ class correction_run {
 
 int make_correction_files(const char* report, std::int32_t blocksize, const char* searchbin, int part) {
   if (part != 0 && part != 1) return 1;
+  if (blocksize < 0) {  // no size limit can be made of it
+    print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
+    return 1;
+  }
   int checked = crc_file(report, "QORVA error", "00\n", 1);
   if (checked != 0 && checked != 17) return checked;
 

@@ -144,8 +144,11 @@ TEST_F(CorrectionsTest, RefusesReportsThatDoNotFitTheOriginal) {
     int result;
     const char* message;
     bool without_crc = false;
+    std::int32_t blocksize = kDefaultBlocksize;
   } cases[] = {
       {"part other than 0 or 1", "QORVA error report: TEST.BIN 08A 20000", "01\n003 FFF\n", 2, 1, ""},
+      {"negative block size", "QORVA error report: TEST.BIN 08A 20000", "01\n003 FFF\n", 0, 1,
+       "\aInvalid block size -124. Break.\n", false, -124},
       {"length differs", "QORVA error report: TEST.BIN 08A 19999", "01\n003 FFF\n", 0, 15,
        "\aFilesize in error report differs from the original file!\nBreak.\n"},
       {"original missing", "QORVA error report: LOST.BIN 08A 20000", "01\n003 FFF\n", 0, 2,
@@ -163,7 +166,7 @@ TEST_F(CorrectionsTest, RefusesReportsThatDoNotFitTheOriginal) {
     write_report_text("test.err", c.title, c.list);
     if (c.without_crc) strip_checksum_line("test.err");
     output.clear();
-    EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, c.part), c.result) << c.what;
+    EXPECT_EQ(make_correction_files("test.err", c.blocksize, nullptr, c.part), c.result) << c.what;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(exists("test.cor")) << c.what;
     EXPECT_FALSE(last_ok()) << c.what;
