@@ -85,14 +85,7 @@ class corrector {
   // Works one correction file through: 0 to go on with the next one, else
   // the result that ends the run.
   int apply(const std::string& file) {
-    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
-    if (checked == 17) {
-      print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
-      print("with the '-F' option (force usage). Bear in mind, that this can\n");
-      print("cause irreparable damage to the metafile! Use at own risk.\n");
-      return 7;
-    }
-    if (checked != 0) return checked;
+    if (int result = verify_checksum(file)) return result;
     unique_file cor(std::fopen(file.c_str(), "rb"));
     if (!cor) {
       print(cant, file.c_str());
@@ -105,14 +98,13 @@ class corrector {
     }
     if (!meta_)
       if (int result = open_metafile(title)) return result;
-    if (strcasecmp(title.filename, index_.filename) != 0 ||
-        (title.length != 0 && title.length != static_cast<long>(index_.length))) {
+    if (!relates(title)) {
       print("\a\nCorrection file '%s.%s' and metafile '%s' do not relate\n", base_.c_str(), ext_.c_str(),
             meta_name_.c_str());
       print(" to the same original file!\n");
       return 0;
     }
-    if (title.timestamp != 0 && index_.timestamp != 0 && title.timestamp != index_.timestamp) {
+    if (!times_agree(title)) {
       print("\aWARNING! The timestamps in the metafile and the correction file\n");
       print("'%s.%s' differ!\n", base_.c_str(), ext_.c_str());
       print("If you still want to go ahead with the correction, call QORVA again\n");
@@ -124,6 +116,29 @@ class corrector {
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
     return 0;
+  }
+
+  // A correction file is used only with its checksum line, and only when it
+  // holds: nothing switches this off.
+  static int verify_checksum(const std::string& file) {
+    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
+    if (checked == 17) {
+      print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
+      print("with the '-F' option (force usage). Bear in mind, that this can\n");
+      print("cause irreparable damage to the metafile! Use at own risk.\n");
+      return 7;
+    }
+    return checked;
+  }
+
+  bool relates(const correction_title& title) const {
+    return strcasecmp(title.filename, index_.filename) == 0 &&
+           (title.length == 0 || title.length == static_cast<long>(index_.length));
+  }
+
+  // A time of 0 is no time at all.
+  bool times_agree(const correction_title& title) const {
+    return title.timestamp == 0 || index_.timestamp == 0 || title.timestamp == index_.timestamp;
   }
 
   static bool read_title(std::FILE* cor, correction_title& title) {
