@@ -81,6 +81,17 @@ report_title parse_title(const char* line) {
   return title;
 }
 
+// The report stream is left right after the title line.
+bool read_title(std::FILE* report, report_title& title) {
+  char line[kTitleWidth + 1];
+  while (my_fgets(line, kTitleWidth, report)) {
+    if (std::strncmp(line, "QORVA ", 6) != 0) continue;
+    title = parse_title(line);
+    return true;
+  }
+  return false;
+}
+
 // The report comes from another station: its name may only name a file,
 // never a directory, or a report could have us send any file we can read.
 bool is_plain_name(const std::string& name) {
@@ -132,6 +143,21 @@ std::string set_file_name(const std::string& base, int number) {
   char ext[8];
   std::snprintf(ext, sizeof ext, ".c%02x", number);
   return base + ext;
+}
+
+// The two lines every file of the set begins with; the title gives the
+// length and time of the original as found here.
+std::string header_block(const std::string& base, const report_title& title, long length,
+                         std::uint32_t ftimestamp) {
+  char text[64];
+  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
+                title.lines);
+  std::string block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n" + text;
+  if (ftimestamp != 0) {
+    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
+    block += text;
+  }
+  return block + "\n";
 }
 
 // The files of one set, written one after the other in text mode; each is
@@ -322,14 +348,11 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
     print(cant, report);
     return 2;
   }
-  char line[kTitleWidth + 1];
-  bool found = false;
-  while (!found && my_fgets(line, kTitleWidth, list.get())) found = std::strncmp(line, "QORVA ", 6) == 0;
-  if (!found) {
+  report_title title;
+  if (!read_title(list.get(), title)) {
     print(kInvalidReport, report);
     return 7;
   }
-  report_title title = parse_title(line);
   if (!is_plain_name(title.name)) {
     print("\a'%s': the reported name '%s' is not a plain file name. Break.\n", report, title.name.c_str());
     return 7;
@@ -349,19 +372,8 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   }
 
   print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
-  std::string base = split_path(title.name).name;
-  std::string header_block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n";
-  char text[64];
-  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
-                title.lines);
-  header_block += text;
-  if (ftimestamp != 0) {
-    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
-    header_block += text;
-  }
-  header_block += "\n";
-
-  correction_set set(base, header_block);
+  const std::string base = split_path(title.name).name;
+  correction_set set(base, header_block(base, title, length, ftimestamp));
   correction_run run(report, list.get(), original.get(), path, length, title.lines);
   if (int result = run.write(set, size_limit(blocksize))) return result;
 
