@@ -60,6 +60,10 @@ TEST_F(CorrectionsTest, WritesTheListedLinesAsThePartFilesHoldThem) {
   EXPECT_FALSE(exists("test.c01"));
   EXPECT_NE(output.find("Creating correction file...\n"), std::string::npos);
   EXPECT_NE(output.find("Compiling: 'test.cor'\r"), std::string::npos);
+
+  // The very line the encoder puts into the part file (after its header).
+  ASSERT_EQ(encode_file("test.bin", kDefaultBlocksize, nullptr, 0, nullptr), 3);
+  EXPECT_EQ(read_lines("test.p03")[1 + 0x10], lines[9]);
 }
 
 // The size counter: each write counts its characters and one more; a file
