@@ -11,9 +11,7 @@
 #include <random>
 #include <string>
 
-#include "engine/code.h"
 #include "engine/engine.h"
-#include "engine/format.h"
 
 namespace {
 
@@ -78,23 +76,6 @@ void BM_QorvaCommand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargest));
 }
 BENCHMARK(BM_QorvaCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One data line from 62 bytes, the encoder's inner loop.
-void BM_DataLine(benchmark::State& state) {
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
-  unsigned char bytes[engine::kLineBytes];
-  for (int i = 0; i < engine::kLineBytes; ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
-  char line[engine::kLineBuffer];
-  int number = 0;
-  for (auto _ : state) {
-    engine::encode_data_line(line, bytes, number++ & 0x1FF);
-    benchmark::DoNotOptimize(line);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * engine::kLineBytes));
-}
-BENCHMARK(BM_DataLine);
 
 }  // namespace
 

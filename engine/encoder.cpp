@@ -30,7 +30,9 @@ bool is_error_report(const char* name) {
 
 // Everything one encoding run works with.
 struct Job {
+  const char* name = nullptr;       // of the input
   std::FILE* in = nullptr;
+  struct stat input_file {};        // to recognise the input under a part's name
   std::int64_t length = 0;          // L
   std::uint32_t ftimestamp = 0;
   std::int64_t blocksize = 0;       // bytes per part after conversion
@@ -52,8 +54,10 @@ void draw_progress(int part, int parts) {
                "\r");
 }
 
+void end_line(char* line) { std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size()); }
+
 void put_line(std::FILE* out, char* line) {
-  std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size());
+  end_line(line);
   std::fwrite(line, 1, kDiskLine, out);
 }
 
@@ -69,32 +73,53 @@ void write_data_lines(Job& job, std::FILE* out, std::int64_t part_bytes) {
   for (std::size_t curline = 0; curline < lines; ++curline) {
     char* line = text + curline * kDiskLine;
     encode_data_line(line, bytes + curline * kLineBytes, static_cast<int>(curline));
-    std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size());
+    end_line(line);
   }
   std::fwrite(text, 1, lines * kDiskLine, out);
+}
+
+bool is_input(const Job& job, const std::string& file_name) {
+  struct stat existing;
+  return stat(file_name.c_str(), &existing) == 0 && existing.st_dev == job.input_file.st_dev &&
+         existing.st_ino == job.input_file.st_ino;
+}
+
+// Creates a part file, after the overwrite question; null (with its message
+// printed) when it cannot be.
+unique_file create_part(Job& job, const std::string& file_name) {
+  if (is_input(job, file_name)) {
+    // Encoding name.p02 itself would truncate it while it is being read.
+    print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
+    return nullptr;
+  }
+  char query_name[kHeaderNameWidth + 1];
+  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
+  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  unique_file out(std::fopen(file_name.c_str(), "wb"));
+  if (!out) {
+    print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
+    return nullptr;
+  }
+  std::setvbuf(out.get(), job.out_buffer.data(), _IOFBF, job.out_buffer.size());
+  return out;
+}
+
+// Bytes of the input in part `part`: the last of several parts holds the
+// rest, in whole lines.
+std::int64_t part_size(const Job& job, int part) {
+  if (part < job.parts || job.parts == 1) return job.blocksize;
+  const std::int64_t rest = job.length % job.blocksize;
+  return whole_lines(rest ? rest : job.blocksize);
 }
 
 // Writes part `part`; false (with its message printed) when it failed.
 bool write_part(Job& job, int part) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
   if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
-  char query_name[kHeaderNameWidth + 1];
-  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  unique_file out = create_part(job, file_name);
+  if (!out) return false;
 
-  unique_file out(std::fopen(file_name.c_str(), "wb"));
-  if (!out) {
-    print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
-    return false;
-  }
-  std::setvbuf(out.get(), job.out_buffer.data(), _IOFBF, job.out_buffer.size());
-
-  std::int64_t part_bytes = job.blocksize;
-  if (part == job.parts && job.parts > 1) {
-    if (std::int64_t rest = job.length % job.blocksize) part_bytes = rest;
-    part_bytes = whole_lines(part_bytes);
-  }
-
+  const std::int64_t part_bytes = part_size(job, part);
   top_bottom(out.get(), job.go_buf, job.hdrname.c_str(), part, job.parts);
   char line[kLineBuffer];
   format_header_line(line, part, job.parts, job.hdrname.c_str(), static_cast<long>(job.length),
@@ -111,7 +136,7 @@ bool write_part(Job& job, int part) {
   }
 
   if (std::ferror(job.in)) {
-    print("\a\n'%s': Read error. Break.\n", file_name.c_str());
+    print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
   }
   bool failed = std::ferror(out.get()) != 0;
@@ -125,8 +150,9 @@ bool write_part(Job& job, int part) {
 
 // Reads what every part needs from the open input; 0, or the result of an
 // input that gives no parts (its message printed).
-int prepare(Job& job, const char* name, std::int32_t blocksize, const char* head_foot) {
-  struct stat info;
+int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
+  const char* name = job.name;
+  struct stat& info = job.input_file;
   if (fstat(fileno(job.in), &info) != 0 || !S_ISREG(info.st_mode)) {
     print("\a'%s' is not a file. Break.\n", name);
     return 2;
@@ -185,8 +211,9 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
     print("\a'%s' not found. Break.\n", name);
     return 2;
   }
+  job.name = name;
   job.in = input.get();
-  if (int failure = prepare(job, name, blocksize, head_foot)) return failure;
+  if (int failure = prepare(job, blocksize, head_foot)) return failure;
 
   job.blocksize = part_blocksize(blocksize, job.length);
   job.blocklines = static_cast<int>(ceil_div(job.blocksize, kLineBytes));

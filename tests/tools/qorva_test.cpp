@@ -19,11 +19,12 @@ class QorvaTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Runs qorva in the scratch directory with `input` on its standard input;
+  // Runs qorva (or another program with its arguments) in the scratch
+  // directory with `input` on its standard input;
   // its exit status, standard output in out_ and standard error in err_.
-  int run(const std::string& args, const std::string& input = "") {
+  int run(const std::string& args, const std::string& input = "", const char* program = QORVA_BIN) {
     write("stdin.txt", input);
-    std::string command = "cd " + dir_.string() + " && " QORVA_BIN " " + args +
+    std::string command = "cd " + dir_.string() + " && " + program + " " + args +
                           " <stdin.txt >stdout.txt 2>stderr.txt";
     int status = std::system(command.c_str());
     out_ = read("stdout.txt");
@@ -70,6 +71,19 @@ TEST_F(QorvaTest, EncodesAndReportsSuccessWhateverThePartCount) {
   EXPECT_TRUE(exists("many.p04"));
   // The progress bar's bytes arrive unchanged through a pipe.
   EXPECT_EQ(out_.substr(0, 19), std::string(18, '\xB2') + "\r");
+}
+
+TEST_F(QorvaTest, TerminalGetsUtf8) {
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  write("t.bin", std::string(20000, 't'));
+  EXPECT_EQ(run("-c '" QORVA_BIN " t.bin -Y' /dev/null", "", "script -qe"), 0);
+  // The progress bar: 24 dark shades as UTF-8, then the line kept in view.
+  std::string shade = "\xE2\x96\x93";
+  std::string bar;
+  for (int i = 0; i < 24; ++i) bar += shade;
+  EXPECT_EQ(out_.substr(0, bar.size() + 1), bar + "\r");
+  EXPECT_EQ(out_.find('\xB2'), std::string::npos);
+  EXPECT_EQ(out_.substr(out_.size() - 2), "\r\n");
 }
 
 TEST_F(QorvaTest, FailuresGiveTheEngineResult) {
