@@ -23,14 +23,8 @@ using fixtures::part_set;
 // 2023-05-17 13:45:20, DOS packed.
 constexpr std::uint32_t kStamp = (43u << 25) | (5u << 21) | (17u << 16) | (13u << 11) | (45u << 5) | 10u;
 
-std::string damaged(std::string line, char kind, int pos) {
-  switch (kind) {
-    case 'c': line[pos] = line[pos] == '#' ? '$' : '#'; break;
-    case 'l': line.erase(pos, 1); break;
-    case 'd': line.insert(pos, 1, line[pos]); break;
-  }
-  return line;
-}
+using fixtures::damaged;
+using fixtures::Fault;
 
 std::string header(int part, int parts, const char* name, long length, int n) {
   char line[engine::kLineBuffer];
@@ -135,13 +129,13 @@ TEST_F(DecoderTest, RepairsOneFaultInAnyDataHeaderOrStopLine) {
   // character 0 to 66 as well; faults further right do not stop decoding.
   const Case cases[] = {{2, 2, 1}, {2, 0, 0}, {1, 5, 0}, {3, 2, 1}, {3, 3, 0}};
   for (const Case& c : cases) {
-    for (char kind : {'c', 'l', 'd'}) {
+    for (Fault kind : {Fault::kChanged, Fault::kLost, Fault::kDoubled}) {
       for (int pos : {0, 3, 30, 65}) {
         part_set s = set;
         std::string& line = s.parts[c.part - 1][c.line];
         line = damaged(line, kind, pos);
         output.clear();
-        ASSERT_EQ(decode(s), 0) << c.part << ":" << c.line << " " << kind << pos << output;
+        ASSERT_EQ(decode(s), 0) << c.part << ":" << c.line << " fault " << static_cast<int>(kind) << " at " << pos << output;
         EXPECT_EQ(read_file("d.bin"), data);
         EXPECT_EQ(mtime("d.bin"), engine::unix_time_from_dos(kStamp));
         EXPECT_NE(output.find(row("d.p03", 3, 3, 0, c.rebuilt, "done...")), std::string::npos)
@@ -155,7 +149,7 @@ TEST_F(DecoderTest, RepairsOneFaultInAnyDataHeaderOrStopLine) {
 TEST_F(DecoderTest, LinesBeyondRepairAreZeroFilledIndexedAndReported) {
   // Two faults in part 2 line 1 (global line 5) and in the file's last line.
   for (auto [part, line] : {std::pair{2, 2}, std::pair{3, 2}})
-    set.parts[part - 1][line] = damaged(damaged(set.parts[part - 1][line], 'c', 3), 'c', 40);
+    set.parts[part - 1][line] = damaged(damaged(set.parts[part - 1][line], Fault::kChanged, 3), Fault::kChanged, 40);
   ASSERT_EQ(decode(set), 11) << output;
 
   std::string expected = data;
@@ -239,7 +233,7 @@ TEST_F(DecoderTest, TakesTheFileTimeFromTheFirstReadableStopLine) {
     set.parts[p - 1].back() = stop;
   }
   // A fault in " stop_qv" itself still lets the line be recognised.
-  set.parts[1].back() = damaged(set.parts[1].back(), 'c', 3);
+  set.parts[1].back() = damaged(set.parts[1].back(), Fault::kChanged, 3);
   ASSERT_EQ(decode(set), 0) << output;
   EXPECT_EQ(mtime("d.bin"), engine::unix_time_from_dos(kStamp + 2));
 }
@@ -302,7 +296,7 @@ TEST_F(DecoderTest, ExtendedFilenameLineIsCheckedAndSkipped) {
   const std::string extended = framed("/a long name for d.bin/", '*');
   for (bool corrupt : {false, true}) {
     part_set s = set;
-    s.parts[0].insert(s.parts[0].begin() + 1, corrupt ? damaged(damaged(extended, 'c', 5), 'c', 9) : extended);
+    s.parts[0].insert(s.parts[0].begin() + 1, corrupt ? damaged(damaged(extended, Fault::kChanged, 5), Fault::kChanged, 9) : extended);
     output.clear();
     ASSERT_EQ(decode(s), 0) << output;
     EXPECT_EQ(read_file("d.bin"), data);
