@@ -266,6 +266,7 @@ TEST_F(EncoderTest, MissingTemplateLeavesTheTextsEmpty) {
 }
 
 TEST_F(EncoderTest, InputsThatGiveNoParts) {
+  const int files_before = open_files();
   mkdir("dir.bin", 0755);
   write_file("empty.bin", "");
   write_file("+++.txt", "abc");
@@ -293,6 +294,7 @@ TEST_F(EncoderTest, InputsThatGiveNoParts) {
   EXPECT_FALSE(exists(".qvl"));
   EXPECT_FALSE(exists("empty.qvl"));
   EXPECT_FALSE(exists("ok.qvl"));
+  EXPECT_EQ(open_files(), files_before);
 }
 
 TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
@@ -306,8 +308,10 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   ASSERT_EQ(symlink("/dev/full", "full.qvl"), 0);
   write_file("full.bin", random_bytes(100, 12));
   output.clear();
+  const int files_before = open_files();
   EXPECT_EQ(encode_file("full.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
   EXPECT_EQ(output, "\n\aWrite error. Break.\n");
+  EXPECT_EQ(open_files(), files_before);
 }
 
 TEST_F(EncoderTest, NeverOverwritesItsInput) {
