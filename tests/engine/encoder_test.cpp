@@ -236,6 +236,20 @@ TEST_F(EncoderTest, SinglePartAskedFor) {
   }
 }
 
+TEST_F(EncoderTest, PartAskedForAloneIsThePartOfTheWholeSet) {
+  write_file("w.bin", random_bytes(70000, 14));
+  for (std::int32_t blocksize : {kDefaultBlocksize, 30000}) {  // 30000: not whole lines
+    const int parts = encode_file("w.bin", blocksize, nullptr, 0, nullptr);
+    std::vector<std::string> whole;
+    for (int k = 1; k <= parts; ++k) whole.push_back(read_file(part_file_name("w", k, parts)));
+    for (int k = 1; k <= parts; ++k) {
+      std::remove(part_file_name("w", k, parts).c_str());
+      EXPECT_EQ(encode_file("w.bin", blocksize, nullptr, k, nullptr), parts);
+      EXPECT_EQ(read_file(part_file_name("w", k, parts)), whole[k - 1]) << blocksize << " part " << k;
+    }
+  }
+}
+
 TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
   write_file("p.dat", random_bytes(20000, 9));
   encode_file("p.dat", kDefaultBlocksize, nullptr, 0, nullptr);
