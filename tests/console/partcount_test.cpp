@@ -1,0 +1,78 @@
+#include "dispatch/partcount.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tests/console/support.h"
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+using console::buf;
+
+class PartCountTest : public ConsoleTest {
+ protected:
+  static std::set<std::string> files() {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(".")) out.insert(e.path().filename().string());
+    return out;
+  }
+};
+
+// The counts themselves are tested with the dispatch job (tests/dispatch).
+TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheHostName) {
+  TempDir::write("data.bin", std::string(10000, 'x'));
+  EXPECT_EQ(dispatch::PartiCHECK("DATA.BIN", 10000), 2);
+  EXPECT_EQ(engine::statoSCELTA, 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"data.bin", "data.p01"}));
+  EXPECT_STREQ(engine::argvv[1], "data.bin");
+  EXPECT_STREQ(engine::argvv[2], "-Y");
+  EXPECT_STREQ(engine::argvv[3], "-SB");
+  EXPECT_STREQ(engine::argvv[4], "10000");
+  EXPECT_STREQ(engine::argvv[5], "-r");
+  EXPECT_STREQ(engine::argvv[6], "1");
+  EXPECT_STREQ(engine::argvv[7], "");
+  EXPECT_EQ(engine::argcc, 8);
+}
+
+TEST_F(PartCountTest, AFileNamedLikeAnOptionIsEncodedAsAFile) {
+  TempDir::write("-r", std::string(100, 'x'));
+  EXPECT_EQ(dispatch::PartiCHECK("-R", 10000), 1);
+  EXPECT_STREQ(engine::argvv[1], "./-r");
+  EXPECT_EQ(files(), (std::set<std::string>{"-r", "-r.qvl"}));
+}
+
+TEST_F(PartCountTest, GivesNoCountForWhatIsNotEncoded) {
+  EXPECT_EQ(dispatch::PartiCHECK("MISSING.BIN", 10000), 0);
+  EXPECT_EQ(dispatch::PartiCHECK("D:\\OTHER.BIN", 10000), 0);
+  fs::create_directory("sub");
+  TempDir::write("sub/" + std::string(90, 'n') + ".bin", "x");
+  EXPECT_EQ(dispatch::PartiCHECK(("SUB\\" + std::string(90, 'N') + ".BIN").c_str(), 10000), 0)
+      << "a name longer than an argument row";
+}
+
+TEST_F(PartCountTest, MenuShowsSizeAndCountOrDropsTheFile) {
+  TempDir::write("data.bin", std::string(10000, 'x'));
+  std::snprintf(buf[console::kRowFile], console::kRowWidth, "DATA.BIN");
+  console::lung = 10000;
+  headless::probe([] { EXPECT_EQ(menu_line(4), "  Files Select : DATA.BIN 9k 2 Parts"); });
+  headless::keys({key::kDown, key::kDown, key::kDown});
+  headless::probe([] { EXPECT_EQ(status_line(), "Nome del File Selezionato  : DATA.BIN"); });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+
+  console::reset();
+  headless::start(kStart);
+  std::snprintf(buf[console::kRowFile], console::kRowWidth, "GONE.BIN");
+  headless::probe([] {
+    EXPECT_EQ(menu_line(4), "  Files Select :");
+    EXPECT_STREQ(buf[console::kRowFile], "");
+  });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+}
+
+}  // namespace
