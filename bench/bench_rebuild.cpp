@@ -51,7 +51,6 @@ std::vector<std::string> one_fault_lines() {
 
 template <int (*Rebuilder)(char*, int)>
 void run_lines(benchmark::State& state, const std::vector<std::string>& lines, int flag) {
-  init_tables();
   std::size_t i = 0;
   for (auto _ : state) {
     char buffer[engine::kLineBuffer];
