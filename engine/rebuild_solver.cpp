@@ -1,3 +1,8 @@
+// rebuild(): the second checksum of a repaired line is that of the damaged
+// line changed by an amount that depends only on the position and the
+// character (the line CRC is linear), so at each position the one or two
+// characters that satisfy it are computed, and only they face the line's
+// own check. Same order as rebuild_search(), which tries them all.
 #include "engine/rebuild.h"
 
 #include <cstddef>
