@@ -8,8 +8,6 @@ namespace engine {
 unsigned char code[kCodeSize];
 unsigned char decode[256];
 std::uint16_t crctab[256];
-std::uint16_t crc_position[kCrcPositions][256];
-std::uint32_t data_position[kDataPositions][256];
 
 namespace {
 
@@ -35,13 +33,6 @@ void init_crctab() {
     for (int k = 0; k < 8; ++k)
       if (n & (0x80 >> k)) entry ^= bitrmdrs[k];
     crctab[n] = entry;
-  }
-  for (int c = 0; c < 256; ++c) {
-    crc_position[0][c] = static_cast<std::uint16_t>(c);
-    for (int n = 1; n < kCrcPositions; ++n) crc_position[n][c] = crc_step(crc_position[n - 1][c], 0);
-    for (int i = 0; i < kDataPositions; ++i)
-      data_position[i][c] = static_cast<std::uint32_t>(crc_position[kDataPositions - 1 - i][c]) << 16 |
-                            crc_position[i][c];
   }
 }
 
@@ -70,34 +61,19 @@ std::uint16_t line_crc_reverse(const char* text, int last) {
   return crc;
 }
 
-namespace {
-
-std::uint32_t data_sums(const char* line) {
-  // Four independent sums keep the lookups in flight together.
-  const unsigned char* c = reinterpret_cast<const unsigned char*>(line);
-  std::uint32_t sums[4] = {};
-  for (int i = 0; i < kDataPositions; i += 4)
-    for (int k = 0; k < 4; ++k) sums[k] ^= data_position[i + k][c[i + k]];
-  return sums[0] ^ sums[1] ^ sums[2] ^ sums[3];
+void put_base216(char* out, std::uint32_t value, int digits) {
+  for (int i = 0; i < digits - 1; ++i) {
+    out[i] = static_cast<char>(code[value % kCodeSize]);
+    value /= kCodeSize;
+  }
+  out[digits - 1] = static_cast<char>(code[value]);
 }
 
-void put_crc2(char* line, std::uint16_t crc) {
-  put_base216(line + 67, crc & 0x7FFF, 2);
-  line[69] = '\0';
-}
-
-}  // namespace
-
-std::uint16_t data_crc(const char* line) { return static_cast<std::uint16_t>(data_sums(line) >> 16); }
-
-void add_data_checks(char* line, int linenumber) {
-  const std::uint32_t sums = data_sums(line);
-  const std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (sums >> 16 & 0x3FFF);
-  put_base216(line + kDataPositions, v, 3);
-  std::uint16_t crc = static_cast<std::uint16_t>(sums);
-  for (int i = kDataPositions; i < kCrcPositions; ++i)
-    crc ^= crc_position[i][static_cast<unsigned char>(line[i])];
-  put_crc2(line, crc);
+std::uint32_t get_base216(const char* in, int digits) {
+  std::uint32_t value = 0;
+  for (int i = digits - 1; i >= 0; --i)
+    value = value * kCodeSize + decode[static_cast<unsigned char>(in[i])];
+  return value;
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {
@@ -111,10 +87,9 @@ void crc2(std::uint16_t& crc, const char* line) {
 }
 
 void add_crc2(char* line) {
-  // Positions 66 down to 0: position i is shifted in i places before the end.
-  std::uint16_t crc = 0;
-  for (int i = 0; i < kCrcPositions; ++i) crc ^= crc_position[i][static_cast<unsigned char>(line[i])];
-  put_crc2(line, crc);
+  std::uint16_t crc = line_crc_reverse(line, 66) & 0x7FFF;
+  put_base216(line + 67, crc, 2);
+  line[69] = '\0';
 }
 
 int mcrc(char* line, int flag) {

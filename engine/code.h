@@ -13,19 +13,7 @@ extern unsigned char code[kCodeSize];     // digit -> character
 extern unsigned char decode[256];         // character -> digit, or kNotCode
 extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
 
-// What character c contributes to the line CRC of a text when it stands n
-// places before the text's end: c x^(8n) mod the polynomial. The checks of a
-// framed line (positions 0 to 66 at most) are sums of independent lookups.
-constexpr int kCrcPositions = 67;
-extern std::uint16_t crc_position[kCrcPositions][256];
-
-// Both sums at once for positions 0 to 63 of a data line: the forward
-// contribution of c at position i in the upper 16 bits (crc_position[63 - i])
-// and its second-checksum contribution in the lower ones (crc_position[i]).
-constexpr int kDataPositions = 64;
-extern std::uint32_t data_position[kDataPositions][256];
-
-void init_crctab();  // fills crctab, crc_position and data_position
+void init_crctab();
 void init_decodetab();
 void init_codetab();
 
@@ -40,30 +28,9 @@ std::uint16_t line_crc(const char* text, int n);
 // Line CRC of text[last], text[last - 1], ... text[0], starting from 0.
 std::uint16_t line_crc_reverse(const char* text, int last);
 
-// The forward line CRC of positions 0 to 63 of a line (the line checksum
-// before masking), by table.
-std::uint16_t data_crc(const char* line);
-
-// Completes a data line whose positions 0 to 63 are in place: line number
-// and line checksum at 64 to 66, second checksum at 67 and 68, NUL at 69.
-void add_data_checks(char* line, int linenumber);
-
-// Base-216 numbers, least significant digit first. Inline: the data lines
-// spend most of their time here.
-inline void put_base216(char* out, std::uint32_t value, int digits) {
-  for (int i = 0; i < digits - 1; ++i) {
-    out[i] = static_cast<char>(code[value % kCodeSize]);
-    value /= kCodeSize;
-  }
-  out[digits - 1] = static_cast<char>(code[value]);
-}
-
-inline std::uint32_t get_base216(const char* in, int digits) {
-  std::uint32_t value = 0;
-  for (int i = digits - 1; i >= 0; --i)
-    value = value * kCodeSize + decode[static_cast<unsigned char>(in[i])];
-  return value;
-}
+// Base-216 numbers, least significant digit first.
+void put_base216(char* out, std::uint32_t value, int digits);
+std::uint32_t get_base216(const char* in, int digits);
 
 // Framed-line checks. A line holds at least 69 readable characters.
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line);

@@ -16,21 +16,19 @@ constexpr int kGroupChars = 4;    // base-216 digits per value
 constexpr int kDataChars = 64;    // positions 0 to 63
 constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
 
-std::uint64_t load_big_endian(const unsigned char* bytes, int n) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, static_cast<std::size_t>(n));
-  return __builtin_bswap64(word) >> (64 - 8 * n);
-}
-
 // Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
-// significant first. Value i starts at bit 31 i; it lies within the 8 bytes
-// from its first byte, and the last one in the half's last 4 bytes.
+// significant first.
 void pack_half(const unsigned char* bytes, std::uint32_t* values) {
-  for (int i = 0; i < kGroups - 1; ++i) {
-    const int bit = 31 * i;
-    values[i] = static_cast<std::uint32_t>(load_big_endian(bytes + bit / 8, 8) >> (33 - bit % 8)) & kValueMask;
+  std::uint64_t bits = 0;
+  int held = 0;
+  for (int i = 0; i < kHalfBytes; ++i) {
+    bits = bits << 8 | bytes[i];
+    held += 8;
+    if (held >= 31) {
+      held -= 31;
+      *values++ = static_cast<std::uint32_t>(bits >> held) & kValueMask;
+    }
   }
-  values[kGroups - 1] = static_cast<std::uint32_t>(load_big_endian(bytes + kHalfBytes - 4, 4)) & kValueMask;
 }
 
 void unpack_half(const std::uint32_t* values, unsigned char* bytes) {
@@ -68,7 +66,10 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   pack_half(bytes, values);
   pack_half(bytes + kHalfBytes, values + kGroups);
   for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
-  add_data_checks(line, linenumber);
+  std::uint16_t csequence = line_crc(line, kDataChars);
+  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
+  put_base216(line + kDataChars, v, 3);
+  add_crc2(line);
 }
 
 void decode_data_line(const char* line, unsigned char* bytes) {
@@ -81,7 +82,7 @@ void decode_data_line(const char* line, unsigned char* bytes) {
 bool data_line_ok(const char* line, int& linenumber) {
   std::uint16_t stored;
   crc_n_lnum(stored, linenumber, line);
-  return (data_crc(line) & 0x3FFF) == stored;
+  return (line_crc(line, kDataChars) & 0x3FFF) == stored;
 }
 
 void format_header_line(char* line, int part, int parts, const char* hdrname, long length,

@@ -46,18 +46,6 @@ TEST_F(CodeTest, CrcTableAndLineCrc) {
   EXPECT_EQ(line_crc_reverse("cba", 2), 0x1EE4);
 }
 
-TEST_F(CodeTest, TableCrcsEqualTheStepwiseOnes) {
-  char line[81];
-  for (int round = 0; round < 50; ++round) {
-    for (int i = 0; i < 69; ++i) line[i] = static_cast<char>((i * 131 + round * 977 + i * i * round) & 0xFF);
-    EXPECT_EQ(data_crc(line), line_crc(line, 64));
-    add_crc2(line);
-    std::uint16_t stored;
-    crc2(stored, line);
-    EXPECT_EQ(stored, line_crc_reverse(line, 66) & 0x7FFF);
-  }
-}
-
 TEST_F(CodeTest, LineCrcIsXmodemWithoutTheAppendedZeros) {
   // XMODEM CRC of "123456789" is 0x31C3: the line CRC with two zero bytes appended.
   EXPECT_EQ(line_crc("123456789\0\0", 11), 0x31C3);
