@@ -75,7 +75,7 @@ class Browser {
         default: break;
       }
       if ((scelta == key::kUp || scelta == key::kDown) && !ok_)
-        copy_row(d_ + pos16_ - 1);
+        take_row(d_ + pos16_ - 1);
       else
         show_page();
       ok_ = false;
@@ -157,22 +157,18 @@ class Browser {
         cputs("\r\n  ");
         continue;
       }
-      if (pos == pos16_) set_fileSCELTO(row);
+      if (pos == pos16_) copy_row(fileSCELTO, row);
       cputs("\r\n  ");
       cputs(std::string_view(row).substr(0, std::min(listing::kShownWidth, row.find_first_of("\r\n"))));
     }
     highlight(kWhite);
   }
 
-  void copy_row(int n) {
+  void take_row(int n) {
     listing_.rewind();
     std::string row;
     for (int i = 1; i <= n && listing_.next(row); ++i)
-      if (i == n) set_fileSCELTO(row);
-  }
-
-  static void set_fileSCELTO(std::string_view text) {
-    std::snprintf(fileSCELTO, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
+      if (i == n) copy_row(fileSCELTO, row);
   }
 
   void highlight(int color) {
@@ -233,7 +229,7 @@ class Browser {
   // name would be another file.
   std::optional<int> choose(const std::string& path) {
     if (path.size() >= kRowWidth) return std::nullopt;
-    set_fileSCELTO(path);
+    copy_row(fileSCELTO, path);
     if (include_) {
       platform::ffblk entry;
       if (!found(path, attr::kSearchAll, entry) || entry.ff_fsize > kIncludeMax) return finish(-1);

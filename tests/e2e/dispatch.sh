@@ -12,7 +12,7 @@ dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
 session="zoq-dispatch-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-source "$(dirname "$0")/tmux.bash"
+source "$(dirname "$0")/tmux_session.bash"
 
 # Waits until the screen stops changing, so that what is read is what the
 # program shows after the last key.

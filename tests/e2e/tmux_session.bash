@@ -1,10 +1,8 @@
-# What the end-to-end scripts share: reading and driving the zoq session in
-# tmux whose name is in $session. Sourced, not run (only *.sh are tests).
+# Shared by the end-to-end scripts (sourced, not a test of its own): one tmux
+# session named by $session, read and driven from the script.
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
 screen() { tmux capture-pane -p -t "$session"; }
-keys() { tmux send-keys -t "$session" "$@"; }
-
 # Waits until the screen shows the text (fixed string), at most 10 seconds.
 wait_for() {
   for _ in $(seq 100); do
@@ -13,3 +11,4 @@ wait_for() {
   done
   fail "never shown: $1"
 }
+keys() { tmux send-keys -t "$session" "$@"; }
