@@ -18,7 +18,7 @@ namespace {
 
 using namespace platform;
 
-constexpr int kLabelMax = 40;
+constexpr std::size_t kLabelMax = 40;
 constexpr std::size_t kLabelPadded = 30;  // a short label is padded to this, then signed
 constexpr std::size_t kSplitWordMax = 8;  // the split size is read from this many characters
 constexpr int kSlots = 8;
@@ -39,12 +39,12 @@ void refuse() {
 void split_into_slots(std::string_view line) {
   for (int slot = 1; slot < kSlots; ++slot) h[slot].clear();
   std::size_t pos = 0;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const auto start = line.find_first_not_of(" \t", pos);
-    if (start == std::string_view::npos) return;
-    pos = line.find_first_of(" \t", start);
-    h[slot] = line.substr(start, pos == std::string_view::npos ? pos : pos - start);
+  for (std::string& slot : h) {
+    pos = line.find_first_not_of(" \t", pos);
     if (pos == std::string_view::npos) return;
+    const auto end = line.find_first_of(" \t", pos);
+    slot = line.substr(pos, end - pos);
+    pos = end;
   }
 }
 
@@ -67,6 +67,7 @@ int Label() {
     win(" Insert Label ", 10, 9, 70, 13, 11, 4, 14);
     cprintf("           %c1            Max 40 Car.              40%c\r\n", kBar, kBar);
     cprintf("OLD Label:  %s\r\n", buf[kRowLabel]);
+    // The marks in columns 12 and 53 frame the 40 columns of a full label.
     cprintf("%52s%c\rNEW Label: %c", "", kBar, kBar);
     _setcursortype(kCursorNormal);
     copy_row(buf[kRowLabel], platform::gets(kRowWidth - 1));
