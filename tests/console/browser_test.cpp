@@ -337,6 +337,8 @@ TEST_F(Browser, LongHostNameIsChosenThroughItsAlias) {
   ASSERT_EQ(console::winFILES(), 0);
   const std::string chosen = console::fileSCELTO;
   EXPECT_EQ(chosen, tree_.dos_path() + "MYLONG~1.TXT");
+  // Before F2 a name appears that sorts first and shares the alias stem.
+  tree_.write("My long a.txt", "another file");
   EXPECT_EQ(host_path(chosen), (tree_.path() / "My long name.txt").string());
   EXPECT_EQ(dispatch::PartiCHECK(chosen.c_str(), 5850), 1) << "the engine opens it";
 }
