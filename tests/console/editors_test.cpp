@@ -31,7 +31,7 @@ class Editors : public ::testing::Test {
     return console::buf[console::kRowLabel];
   }
 
-  TempDir dir_;
+  TempDir dir_;  // the editors read and write QVX.DAT in the current directory
 };
 
 std::string padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
