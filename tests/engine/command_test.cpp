@@ -125,13 +125,13 @@ TEST_F(CommandTest, OperationChosenByExtension) {
       {"a.qvl", "\a\n'a.qvl/p01': Can't open. Break.\n"},
       {"a.P01", "\a\n'a.qvl/p01': Can't open. Break.\n"},
       {"a.qvlx", "\a\n'a.qvl/p01': Can't open. Break.\n"},
-      {"a.cor", "\a'a.cor': Applying correction files is not available in this version. Break.\n"},
-      {"a.C1F", "\a'a.C1F': Applying correction files is not available in this version. Break.\n"},
-      {"data.cab", "\a'data.cab': Applying correction files is not available in this version. Break.\n"},
+      {"a.cor", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.cor': Can't open. Break.\n"},
+      {"a.C1F", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.C1F': Can't open. Break.\n"},
+      {"data.cab", "\n-------------\nCorrecting...\n-------------\n\n\a\n'data.cab': Can't open. Break.\n"},
       {"a.qmf",
        "-----------------------\nRecreating error report\n-----------------------\n\n"
        "\a\n'a.qmf': Can't open. Break.\n"},
-      {"report.ERR", "\a'report.ERR': Creating correction files is not available in this version. Break.\n"},
+      {"report.ERR", "\a\n'report.ERR': Can't open. Break.\n"},
   };
   for (const auto& c : cases) {
     output.clear();
