@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "platform/cp437.h"
@@ -47,6 +48,17 @@ std::string alias_for(std::string_view cp_name, const std::set<std::string>& tak
     if (!taken.count(alias)) return alias;
   }
 }
+
+// The aliases given in one host directory during this run. A host name keeps
+// its alias and no other name ever gets it, even after the name is gone, so
+// that a DOS name the operator chose still opens that file after the
+// directory has changed.
+struct Given {
+  std::map<std::string, std::string> alias_of;  // host name -> alias
+  std::set<std::string> aliases;
+};
+
+std::map<std::string, Given> given_in;  // by host directory
 
 std::vector<std::string> host_names(const std::string& dir) {
   std::vector<std::string> names;
@@ -92,14 +104,16 @@ std::string host_cwd() {
   return buf;
 }
 
-// The host name in dir that the DOS name stands for, or nullopt.
+// The host name in dir that the DOS name stands for, or nullopt. A DOS name
+// of the listing wins over a host name that differs from it only in case.
 std::optional<std::string> find(const std::string& dir, std::string_view dos_name) {
   const std::string spelled = cp437::to_utf8(dos_name);
   if (::access(join(dir, spelled).c_str(), F_OK) == 0) return spelled;
-  for (const Entry& e : list(dir)) {
+  const std::vector<Entry> entries = list(dir);
+  for (const Entry& e : entries)
     if (cp437::equal_nocase(e.dos, dos_name)) return e.host;
+  for (const Entry& e : entries)
     if (cp437::equal_nocase(e.host, spelled)) return e.host;
-  }
   return std::nullopt;
 }
 
@@ -116,19 +130,26 @@ bool valid_83(std::string_view name) {
 
 std::vector<Entry> list(const std::string& host_dir) {
   const std::vector<std::string> names = host_names(host_dir);
+  Given& given = given_in[host_dir];
   std::vector<Entry> entries(names.size());
-  std::set<std::string> taken;
+  std::set<std::string> taken = given.aliases;
   // Names that are 8.3 already keep theirs; the first of a case clash wins.
   for (std::size_t i = 0; i < names.size(); ++i) {
     entries[i].host = names[i];
+    if (given.alias_of.count(names[i])) continue;
     const auto cp = cp437::from_utf8(names[i]);
     if (cp && valid_83(*cp) && taken.insert(cp437::upper(*cp)).second) entries[i].dos = cp437::upper(*cp);
   }
   for (Entry& e : entries) {
     if (!e.dos.empty()) continue;
-    const auto cp = cp437::from_utf8(e.host);
-    e.dos = alias_for(cp ? *cp : e.host, taken);
-    taken.insert(e.dos);
+    auto [it, fresh] = given.alias_of.try_emplace(e.host);
+    if (fresh) {
+      const auto cp = cp437::from_utf8(e.host);
+      it->second = alias_for(cp ? *cp : e.host, taken);
+      given.aliases.insert(it->second);
+      taken.insert(it->second);
+    }
+    e.dos = it->second;
   }
   return entries;
 }

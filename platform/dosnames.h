@@ -1,9 +1,9 @@
 // The one place that maps DOS names to host names and back. Drive C: is the
 // host root; a directory's host names that are no valid 8.3 name get an
-// alias (LONGNA~1.TXT), stable for the same set of names; lookup of an
-// existing name is case-insensitive with an exact match winning; a new name
-// is created as the program spells it. DOS names are code page 437, host
-// names UTF-8.
+// alias (LONGNA~1.TXT) that stays theirs for the whole run, whatever comes
+// and goes in the directory; lookup of an existing name is case-insensitive
+// with an exact match winning; a new name is created as the program spells
+// it. DOS names are code page 437, host names UTF-8.
 #pragma once
 
 #include <optional>

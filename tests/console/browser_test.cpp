@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ class Browser : public ::testing::Test {
   bool listing_gone() const { return listing_root_.empty(); }
 
   ListingRoot listing_root_;
-  ui_test::TempTree tree_;
+  TempDir tree_;
 };
 
 TEST_F(Browser, StartsAtTheRootAndPutsEverythingBackOnEsc) {
@@ -281,7 +282,7 @@ TEST_F(Browser, RowsShowDateTimeAndAttributes) {
   tree_.write("DATED.TXT", std::string(1234, 'd'));
   set_mtime(tree_.path() / "DATED.TXT", 2005, 3, 7, 14, 30, 12);
   tree_.write(".secret", "hidden");
-  tree_.mkdir("GAMES");
+  fs::create_directories(tree_.path() / "GAMES");
   set_mtime(tree_.path() / "GAMES", 2010, 12, 31, 23, 59, 58);
   walk({look([] {
           EXPECT_EQ(shown(1), kThisRow.substr(0, 47));
@@ -298,7 +299,7 @@ TEST_F(Browser, RowsShowDateTimeAndAttributes) {
 }
 
 TEST_F(Browser, ThisParentSubdirectoryAndDrive) {
-  tree_.mkdir("GAMES");
+  fs::create_directories(tree_.path() / "GAMES");
   const std::string here = tree_.dos_path();
   const auto title_is = [](std::string path) {
     return look([path] { EXPECT_EQ(title().substr(0, path.size() + 1), path + "\xCD"); });
@@ -337,6 +338,8 @@ TEST_F(Browser, LongHostNameIsChosenThroughItsAlias) {
   ASSERT_EQ(console::winFILES(), 0);
   const std::string chosen = console::fileSCELTO;
   EXPECT_EQ(chosen, tree_.dos_path() + "MYLONG~1.TXT");
+  // Before F2 a name appears that sorts first and shares the alias stem.
+  tree_.write("My long a.txt", "another file");
   EXPECT_EQ(host_path(chosen), (tree_.path() / "My long name.txt").string());
   EXPECT_EQ(dispatch::PartiCHECK(chosen.c_str(), 5850), 1) << "the engine opens it";
 }
@@ -354,7 +357,7 @@ TEST_F(Browser, RowsThatCannotNameAFileWhollyAreNotTaken) {
 }
 
 TEST_F(Browser, DirectoryPathsStayWithin79Characters) {
-  // C:\TMP\ZBXXXXXX\ and seven levels of nine characters make 79; an eighth
+  // C:\TMP\ZQXXXXXX\ and seven levels of nine characters make 79; an eighth
   // level would make 88, and so would a file name in the seventh.
   fs::path deep = "";
   std::deque<Step> steps;
@@ -362,7 +365,7 @@ TEST_F(Browser, DirectoryPathsStayWithin79Characters) {
     deep /= "LEVEL00" + std::to_string(level);
     steps.push_back(pick("LEVEL00" + std::to_string(level)));
   }
-  tree_.mkdir(deep / "LEVEL008");
+  fs::create_directories(tree_.path() / deep / "LEVEL008");
   tree_.write(deep / "A.TXT", "a");
   steps.push_back(look([] {
     EXPECT_EQ(text_at(56, 7, 1), "\xBB") << "a long title leaves the frame whole";

@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class Editors : public ::testing::Test {
     return console::buf[console::kRowLabel];
   }
 
-  ui_test::TempTree tree_;
+  TempDir dir_;  // the editors read and write QVX.DAT in the current directory
 };
 
 std::string padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
@@ -83,11 +84,6 @@ TEST_F(Editors, BlankLineRebuildsFromThePreviousFirstWord) {
   EXPECT_EQ(headless::beeps(), 0);
 }
 
-std::string settings_file() {
-  std::ifstream in("QVX.DAT", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST_F(Editors, SplitSizeRange) {
   const struct {
     const char* typed;
@@ -113,12 +109,12 @@ TEST_F(Editors, SplitSizeRange) {
     EXPECT_EQ(console::bytes, c.result);
     EXPECT_EQ(headless::beeps(), c.beeps);
     EXPECT_EQ(headless::tones().size(), c.beeps ? 1u : 0u);
-    EXPECT_EQ(settings_file(), "QQ0QQQ " + std::to_string(c.result) + "\r\n");
+    EXPECT_EQ(TempDir::read("QVX.DAT"), "QQ0QQQ " + std::to_string(c.result) + "\r\n");
   }
 }
 
 TEST_F(Editors, SplitSizeEditorRereadsTheSettingsAndShowsTheOldValue) {
-  tree_.write("QVX.DAT", "IK0ABC 4000\r\n");
+  TempDir::write("QVX.DAT", "IK0ABC 4000\r\n");
   console::bytes = 9000;
   headless::type("x");
   EXPECT_THROW(console::Bytes(), headless::ScriptExhausted);
@@ -129,7 +125,7 @@ TEST_F(Editors, SplitSizeEditorRereadsTheSettingsAndShowsTheOldValue) {
 }
 
 TEST_F(Editors, UnwritableSettingsEndTheProgram) {
-  tree_.mkdir("QVX.DAT");
+  std::filesystem::create_directory("QVX.DAT");
   console::bytes = 5850;
   const long start = headless::now();
   headless::type("2000\r");

@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
+#include "tests/platform/temp_dir.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(Pickers, ComputerCells) {
 
 // The menu makes TypeCOMPUTER's result the computer index; Esc keeps it.
 TEST_F(Pickers, MenuRowEightSetsTheComputerIndex) {
-  const ui_test::TempTree cwd;  // the program's exit cleans its work files here
+  const TempDir cwd;  // the program's exit cleans its work files here
   console::hc = 0;
   for (int i = 0; i < 7; ++i) headless::keys({key::kDown});
   headless::keys({key::kEnter, key::kRight, key::kDown, key::kEnter, key::kEnter, key::kEsc,

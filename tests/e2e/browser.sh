@@ -7,7 +7,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 # A valid 8.3 name, so that the browser lists it as it is.
 work=$(mktemp -d /tmp/zbXXXXXX)
-dos_work="C:\\TMP\\$(basename "$work" | tr '[:lower:]' '[:upper:]')\\"
+dos_name=$(basename "$work" | tr '[:lower:]' '[:upper:]')
+dos_work="C:\\TMP\\$dos_name\\"
 session="zoq-browser-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -19,42 +20,6 @@ open_row() {
   while [ "$row" -gt "$1" ]; do keys Up; row=$((row - 1)); done
   keys Enter
 }
-# The page position (1-14) of the browser row named $2 on screen $1, or
-# nothing. A row's text starts in screen column 7, behind the highlight.
-position_of() {
-  local n=0 line
-  while IFS= read -r line; do
-    n=$((n + 1))
-    if [ "${line:6:${#2}+1}" = "$2 " ]; then
-      echo "$n"
-      return
-    fi
-  done < <(printf '%s\n' "$1" | sed -n 8,21p)
-}
-# In a freshly listed directory (highlight on the first row): pages until
-# the row named $1 is in sight, moves onto it and presses Enter.
-pick() {
-  local page pos
-  page=$(settled)
-  for _ in $(seq 60); do
-    pos=$(position_of "$page" "$1")
-    if [ -n "$pos" ]; then
-      for _ in $(seq 2 "$pos"); do keys Down; done
-      keys Enter
-      return 0
-    fi
-    keys PgDn
-    # The last page does not change; any other is drawn anew.
-    for _ in $(seq 30); do
-      [ "$(screen)" != "$page" ] && break
-      sleep 0.1
-    done
-    [ "$(screen)" = "$page" ] && fail "no row $1 in the listing"
-    page=$(settled)
-  done
-  fail "no row $1 after 60 pages"
-}
-title_is() { wait_for "╔╔$1═"; }
 
 head -c 20000 /dev/urandom >"$work/data.bin"
 printf 'Some words to include.\r\n' >"$work/note.txt"
@@ -71,12 +36,7 @@ keys "ik0abc" Enter
 wait_for "Callsign     : IK0ABC"
 
 open_row 4
-title_is 'C:\'
-pick TMP
-title_is 'C:\TMP\'
-pick "$(basename "$work" | tr '[:lower:]' '[:upper:]')"
-title_is "$dos_work"
-pick DATA.BIN
+browse_to "$dos_name" DATA.BIN
 wait_for "Files Select : ${dos_work}DATA.BIN 19k 3 Parts"
 
 open_row 5
@@ -102,12 +62,7 @@ keys Down Enter
 wait_for "Computer     : ATARI St"
 
 open_row 10
-title_is 'C:\'
-pick TMP
-title_is 'C:\TMP\'
-pick "$(basename "$work" | tr '[:lower:]' '[:upper:]')"
-title_is "$dos_work"
-pick NOTE.TXT
+browse_to "$dos_name" NOTE.TXT
 wait_for "Include Text : ${dos_work}NOTE.TXT"
 
 keys Escape

@@ -14,34 +14,6 @@ trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "$0")/tmux_session.bash"
 
-# In the file browser: moves the highlight to the row whose first word is
-# $1, turning pages as needed, and takes it with Enter.
-browse() {
-  local page target here
-  for _ in $(seq 60); do
-    page=$(settled | sed -n '8,21p')
-    target=$(grep -n -E "║[█ ] $1 +(<|[0-9])" <<<"$page" | head -1 | cut -d: -f1 || true)
-    if [ -n "$target" ]; then
-      here=$(grep -n "║█" <<<"$page" | head -1 | cut -d: -f1 || true)
-      [ -n "$here" ] || fail "no highlight in the browser"
-      for _ in $(seq $((target - here))); do keys Down; done
-      keys Enter
-      return 0
-    fi
-    keys NPage
-  done
-  fail "no browser row for $1"
-}
-# From the browser's root listing to the file $1 in the work directory.
-choose_in_work() {
-  wait_for "C:\\═"
-  browse TMP
-  wait_for "C:\\TMP\\═"
-  browse "$dos_work"
-  wait_for "C:\\TMP\\$dos_work\\═"
-  browse "$1"
-}
-
 export LC_ALL=C.UTF-8 TZ=UTC0
 cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
@@ -58,7 +30,7 @@ keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type select  : Import in FBB"
 
 keys Down Down Down Enter  # row 4, the file to send
-choose_in_work PROGRAM.ZIP
+browse_to "$dos_work" PROGRAM.ZIP
 wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
 keys Down Enter  # row 5, the label
 wait_for "NEW Label:"
@@ -69,7 +41,7 @@ wait_for "Type-Category"
 keys Down Enter
 wait_for "Type file    : 4DOS"
 keys Down Down Down Enter  # row 10, the text to include
-choose_in_work NOTE.TXT
+browse_to "$dos_work" NOTE.TXT
 wait_for "Include Text : C:\\TMP\\$dos_work\\NOTE.TXT"
 
 keys F2

@@ -24,3 +24,48 @@ settled() {
   done
   printf '%s\n' "$last"
 }
+# The page position (1-14) of the browser row named $2 on screen $1, or
+# nothing. A row's text starts in screen column 7, behind the highlight.
+position_of() {
+  local n=0 line
+  while IFS= read -r line; do
+    n=$((n + 1))
+    if [ "${line:6:${#2}+1}" = "$2 " ]; then
+      echo "$n"
+      return
+    fi
+  done < <(printf '%s\n' "$1" | sed -n 8,21p)
+}
+# In a freshly listed directory (highlight on the first row): pages until
+# the row named $1 is in sight, moves onto it and presses Enter.
+pick() {
+  local page pos
+  page=$(settled)
+  for _ in $(seq 60); do
+    pos=$(position_of "$page" "$1")
+    if [ -n "$pos" ]; then
+      for _ in $(seq 2 "$pos"); do keys Down; done
+      keys Enter
+      return 0
+    fi
+    keys PgDn
+    # The last page does not change; any other is drawn anew.
+    for _ in $(seq 30); do
+      [ "$(screen)" != "$page" ] && break
+      sleep 0.1
+    done
+    [ "$(screen)" = "$page" ] && fail "no row $1 in the listing"
+    page=$(settled)
+  done
+  fail "no row $1 after 60 pages"
+}
+# From the browser's listing of C:\ through C:\TMP\ and its subdirectory $1
+# (a DOS name) to the row $2, taken with Enter.
+browse_to() {
+  wait_for '╔╔C:\═'
+  pick TMP
+  wait_for '╔╔C:\TMP\═'
+  pick "$1"
+  wait_for "╔╔C:\\TMP\\$1\\═"
+  pick "$2"
+}

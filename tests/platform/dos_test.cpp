@@ -79,6 +79,39 @@ TEST_F(DosTest, LongNamesGetStableAliasesThatOpenTheirFiles) {
   EXPECT_EQ(dosnames::to_host("MIXED.TXT"), (dir.path() / "Mixed.Txt").string());
 }
 
+TEST_F(DosTest, AnAliasStaysWithItsFileWhileTheDirectoryChanges) {
+  TempDir::write("longname one.txt", "one");
+  TempDir::write("longname two.txt", "two");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(names("*.*", 0), (V{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  const auto opens = [](const char* dos) -> std::string {
+    std::FILE* f = platform::fopen(dos, "rb");
+    if (!f) return "(none)";
+    char text[8];
+    const std::size_t n = std::fread(text, 1, sizeof text, f);
+    std::fclose(f);
+    return {text, n};
+  };
+
+  // Each sorts before the names listed so far; listed afresh, it would take ~1.
+  TempDir::write("longname a.txt", "a");
+  EXPECT_EQ(names("*.*", 0), (V{"LONGNA~3.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  EXPECT_EQ(opens("LONGNA~1.TXT"), "one");
+  EXPECT_EQ(opens("LONGNA~3.TXT"), "a");
+
+  fs::remove("longname one.txt");
+  TempDir::write("longname b.txt", "b");
+  EXPECT_EQ(names("*.*", 0), (V{"LONGNA~3.TXT", "LONGNA~4.TXT", "LONGNA~2.TXT"}));
+  EXPECT_EQ(opens("LONGNA~1.TXT"), "(none)") << "a vanished name's alias opens no other file";
+
+  TempDir::write("longname one.txt", "back");
+  TempDir::write("Longna~1.txt", "like");
+  EXPECT_EQ(names("*.*", 0),
+            (V{"LONGNA~5.TXT", "LONGNA~3.TXT", "LONGNA~4.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  EXPECT_EQ(opens("longna~1.txt"), "back") << "a host name spelled like a given alias does not take it";
+  EXPECT_EQ(opens("LONGNA~5.TXT"), "like");
+}
+
 TEST_F(DosTest, ExactNamesWinAndNewNamesKeepTheirSpelling) {
   TempDir::write("qvx.dat", "lower");
   TempDir::write("QVX.DAT", "upper");
