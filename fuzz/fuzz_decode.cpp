@@ -1,0 +1,14 @@
+// The decoder on a set of one to three received part files.
+#include <string>
+
+#include "support.h"
+#include "transfer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enter_work_dir();
+  auto parts = fuzz::split_files(fuzz::as_text(data, size), 3);
+  for (std::size_t p = 0; p < parts.size(); ++p) fuzz::write_file(fuzz::part_name(p + 1, parts.size()), parts[p]);
+  fuzz::run_engine({fuzz::part_name(1, parts.size()), "-Y"});
+  fuzz::end_input();
+  return 0;
+}
