@@ -37,10 +37,11 @@ struct Host {
   std::function<std::string(std::size_t)> read_line;  // one line, at most n chars kept
   std::function<void(int)> exit;                    // must not return
 };
-void set_host(Host host);
+void set_host(Host host);  // empty members keep the hook in place
 const Host& host();
 
-// Resets the engine's globals to their start-of-program values (for tests).
+// Resets the engine's globals to their start-of-program values (for tests),
+// the default host included.
 void reset();
 
 }  // namespace engine

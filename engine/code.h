@@ -1,0 +1,44 @@
+// The engine's 216-character line code, base-216 numbers, the table-driven
+// line CRC and the four checks that protect a single framed line.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+constexpr int kCodeSize = 216;
+constexpr unsigned char kNotCode = 255;  // decode[] of a character outside the code
+
+extern unsigned char code[kCodeSize];     // digit -> character
+extern unsigned char decode[256];         // character -> digit, or kNotCode
+extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
+
+void init_crctab();
+void init_decodetab();
+void init_codetab();
+
+// One step of the line CRC: the character is shifted into the register
+// (not combined with its top byte), so no zero bits are ever appended.
+inline std::uint16_t crc_step(std::uint16_t crc, unsigned char c) {
+  return static_cast<std::uint16_t>(((crc << 8) | c) ^ crctab[crc >> 8]);
+}
+
+// Line CRC of n characters, first to last, starting from 0.
+std::uint16_t line_crc(const char* text, int n);
+// Line CRC of text[last], text[last - 1], ... text[0], starting from 0.
+std::uint16_t line_crc_reverse(const char* text, int last);
+
+// Base-216 numbers, least significant digit first.
+void put_base216(char* out, std::uint32_t value, int digits);
+std::uint32_t get_base216(const char* in, int digits);
+
+// Framed-line checks. A line holds at least 69 readable characters.
+void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line);
+void crc2(std::uint16_t& crc, const char* line);
+void add_crc2(char* line);        // fills positions 67, 68 and the NUL at 69
+int mcrc(char* line, int flag);   // check character after the marker
+
+// Skips leading "0"s, then reads a hexadecimal number; its low 16 bits.
+std::uint16_t get_hex(const char* text);
+
+}  // namespace engine

@@ -1,0 +1,260 @@
+#include "engine/files.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "engine/code.h"
+#include "engine/engine.h"
+#include "engine/state.h"
+
+namespace engine {
+
+const char* const cant = "\a\n'%s': Can't open. Break.\n";
+
+namespace {
+
+constexpr int kReadWidth = 80;  // lines are read in pieces of at most 80 characters
+
+// The characters DOS refuses in a name, and the dot (the callers split it off).
+constexpr std::string_view kRemovedChars = " <>=,;:*?&[]()/.\\\"~+@";
+
+// Y, N or A; the end of the input counts as N.
+int read_answer() {
+  for (;;) {
+    int key = host().read_key();
+    if (key < 0) return 'N';
+    int c = std::toupper(key & 0xFF);
+    if (c == 'Y' || c == 'N' || c == 'A') return c;
+  }
+}
+
+}  // namespace
+
+char* my_fgets(char* buffer, int n, std::FILE* stream) {
+  if (std::feof(stream)) return nullptr;
+  int stored = 0;
+  while (stored < n) {
+    int c = getc_unlocked(stream);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int next = getc_unlocked(stream);
+      if (next != '\n' && next != EOF) std::ungetc(next, stream);
+      c = '\n';
+    }
+    buffer[stored++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[stored] = '\0';
+  return buffer;
+}
+
+void write_failed() {
+  print("\a\nWrite error! Can't continue.\n");
+  end_program(1);
+}
+
+int my_putc(int c, std::FILE* stream) {
+  if (putc_unlocked(c & 0xFF, stream) == EOF) write_failed();
+  return c & 0xFF;
+}
+
+int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
+  std::FILE* file = std::fopen(filename, "r+b");
+  if (!file) {
+    print(cant, filename);
+    return 2;
+  }
+  const std::size_t len1 = std::strlen(s1), len2 = std::strlen(s2);
+  char line[kReadWidth + 1];
+  bool started = false, ended = false;
+  std::uint16_t crc = 0;
+  while (!ended && my_fgets(line, kReadWidth, file)) {
+    if (!started && std::strncmp(line, s1, len1) != 0) continue;
+    started = true;
+    for (const char* p = line; *p; ++p) crc = crc_step(crc, static_cast<unsigned char>(*p));
+    ended = std::strncmp(line, s2, len2) == 0;
+  }
+  if (!ended) {
+    print("\n\aCan't calculate CRC\n");
+    print("String '%s' not found in '%s'.\nBreak.\n", started ? s2 : s1, filename);
+    std::fclose(file);
+    return 7;
+  }
+  if (flag == 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "CRC %04X", crc);
+    // Switching from reading to writing needs a seek; stay where reading stopped.
+    bool ok = std::fseek(file, std::ftell(file), SEEK_SET) == 0 &&
+              std::fwrite(text, 1, 8, file) == 8;
+    if (std::fclose(file) != 0 || !ok) write_failed();
+    return 0;
+  }
+  bool has_crc = my_fgets(line, kReadWidth, file) && std::strncmp(line, "CRC ", 4) == 0;
+  std::fclose(file);
+  if (!has_crc) {
+    print("\n'%s': no CRC found.\n(File may be corrupted or from version earlier than QORVA v1.5)\n",
+          filename);
+    return 17;
+  }
+  if (get_hex(line + 4) == crc) return 0;
+  print("\a\n'%s' is corrupted. Break.\n", filename);
+  return 7;
+}
+
+int test_exist(const char* filename) {
+  std::FILE* file = std::fopen(filename, "rb");
+  if (!file) return 1;
+  std::fclose(file);
+  return 0;
+}
+
+int test_file(std::FILE* stream, char* name, int flag, int namsize) {
+  if (noquery) return 0;
+  int result = 0;
+  for (;;) {
+    std::FILE* existing = std::fopen(name, "rb");
+    if (!existing) return result;
+    result = 1;
+    print("\a\nOutputfile '%s' already exists, overwrite? [y/n/a] ", name);
+    int answer = read_answer();
+    if (answer == 'Y') {
+      print("yes\n");
+    } else if (answer == 'A') {
+      print("always\n");
+      noquery = 1;
+    } else {
+      name[0] = '\0';
+      if (flag) {
+        print("%s\n\nEnter new name (max %d chars)\n", "no", namsize);
+        print("or simply press ENTER to break : ");
+        std::string typed = host().read_line(static_cast<std::size_t>(namsize));
+        std::memcpy(name, typed.c_str(), typed.size() + 1);
+      }
+      if (!name[0]) {
+        std::fclose(existing);
+        if (!flag) print("no\n");
+        print("Break.\n");
+        if (stream) std::fclose(stream);
+        end_program(10);
+      }
+    }
+    print("\n");
+    std::fclose(existing);
+    if (answer != 'N') return 1;
+  }
+}
+
+int copy_file(const char* destination, const char* source, std::uint32_t timestamp) {
+  std::FILE* in = std::fopen(source, "rb");
+  if (!in) {
+    print(cant, source);
+    return 2;
+  }
+  std::FILE* out = std::fopen(destination, "wb");
+  bool ok = out != nullptr;
+  char block[kBufLen];
+  while (ok) {
+    std::size_t got = std::fread(block, 1, sizeof block, in);
+    if (got == 0) break;
+    ok = std::fwrite(block, 1, got, out) == got;
+  }
+  std::fclose(in);
+  if (out) {
+    if (ok && timestamp) set_filetime(out, timestamp);
+    ok = std::fclose(out) == 0 && ok;
+  }
+  if (!ok) {
+    print("\a\nFatal error. Can't write '%s'! Break.\n", destination);
+    end_program(1);
+  }
+  return 0;
+}
+
+void replace(const char* old_name, const char* new_name, std::uint32_t timestamp) {
+  std::remove(old_name);
+  if (std::rename(new_name, old_name) != 0) {
+    // Keep the new file unless its copy is safely in place.
+    if (copy_file(old_name, new_name, timestamp) == 0) std::remove(new_name);
+    return;
+  }
+  if (!timestamp) return;
+  if (std::FILE* file = std::fopen(old_name, "ab")) {
+    set_filetime(file, timestamp);
+    std::fclose(file);
+  }
+}
+
+void kill_dest(std::FILE* input, std::FILE* output, const char* filename) {
+  if (output) std::fclose(output);
+  if (input) std::fclose(input);
+  if (filename[0]) std::remove(filename);
+}
+
+void build_DOS_name(char* name) {
+  char* kept = name;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    c &= 0x7F;
+    // A character that is a control character once bit 7 is gone (0x82
+    // becomes 0x02) is dropped too: no file name may hold one.
+    if (c < 0x20 || c == 0x7F || kRemovedChars.find(static_cast<char>(c)) != std::string_view::npos)
+      continue;
+    *kept++ = static_cast<char>(c);
+  }
+  *kept = '\0';
+}
+
+std::uint32_t dos_time_from_unix(std::int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  int year = local.tm_year + 1900;
+  // The packed date holds the years 1980 to 2107 only.
+  if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
+  if (year > 2107) year = 2107;
+  return static_cast<std::uint32_t>(year - 1980) << 25 |
+         static_cast<std::uint32_t>(local.tm_mon + 1) << 21 |
+         static_cast<std::uint32_t>(local.tm_mday) << 16 |
+         static_cast<std::uint32_t>(local.tm_hour) << 11 |
+         static_cast<std::uint32_t>(local.tm_min) << 5 |
+         static_cast<std::uint32_t>(local.tm_sec / 2);
+}
+
+std::int64_t unix_time_from_dos(std::uint32_t timestamp) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(timestamp >> 25) + 80;
+  local.tm_mon = static_cast<int>((timestamp >> 21) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>((timestamp >> 16) & 0x1F);
+  local.tm_hour = static_cast<int>((timestamp >> 11) & 0x1F);
+  local.tm_min = static_cast<int>((timestamp >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(timestamp & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+std::uint32_t get_filetime(std::FILE* stream) {
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0) {
+    print("\a\nCan't get file's timestamp!\n");
+    return 0;
+  }
+  return dos_time_from_unix(info.st_mtime);
+}
+
+void set_filetime(std::FILE* stream, std::uint32_t timestamp) {
+  // Pending output would otherwise be written, and the time changed, later.
+  std::fflush(stream);
+  timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<std::time_t>(unix_time_from_dos(timestamp));
+  times[1].tv_nsec = 0;
+  if (futimens(fileno(stream), times) != 0) print("\a\nCan't set file's timestamp!");
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// File helpers shared by the engine's operations: line reading with any line
+// end, checked byte writes, the "CRC %04X" line that guards a text file,
+// overwrite questions, replacing files, 8.3 name cleaning and DOS timestamps.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace engine {
+
+// "\a\n'%s': Can't open. Break.\n", the message shared by several operations.
+extern const char* const cant;
+
+// Reads up to n characters into buffer (n + 1 characters) and stops after a
+// line end; CR, CR LF and LF each come back as "\n". Null when the stream's
+// end-of-file indicator was already set.
+char* my_fgets(char* buffer, int n, std::FILE* stream);
+
+// Writes the low 8 bits of c; a failed write ends the program (exit code 1).
+int my_putc(int c, std::FILE* stream);
+
+// Ends the program with my_putc's message (exit code 1).
+[[noreturn]] void write_failed();
+
+// Writes (flag 0) or verifies the checksum line that follows the line
+// beginning with s2, over the text from the line beginning with s1.
+// 0 success, 2 cannot open, 7 start or end line missing or checksum wrong,
+// 17 no checksum line.
+int crc_file(const char* filename, const char* s1, const char* s2, int flag);
+
+// 0 when the file can be opened for reading, else 1.
+int test_exist(const char* filename);
+
+// Asks before an existing file is overwritten (unless noquery is set).
+// name is a buffer of at least namsize + 1 characters; with flag nonzero the
+// user may type a new name into it. 0: the file did not exist or noquery is
+// set; 1: it may now be written. A refusal ends the program (exit code 10)
+// after closing stream.
+int test_file(std::FILE* stream, char* name, int flag, int namsize);
+
+// Copies source to destination, giving it timestamp when that is not 0.
+// 0 done, 2 source cannot be opened; a failed write ends the program.
+int copy_file(const char* destination, const char* source, std::uint32_t timestamp);
+
+// Puts the file new_name in the place of old_name (rename, else copy).
+void replace(const char* old_name, const char* new_name, std::uint32_t timestamp);
+
+// Abandons a half-written output: closes both streams, deletes the file.
+void kill_dest(std::FILE* input, std::FILE* output, const char* filename);
+
+// Cleans a name or extension part in place for an 8.3 file system: lower
+// case, 7-bit, no blanks, dots or other characters DOS refuses.
+void build_DOS_name(char* name);
+
+// DOS packed local time of the stream's file (date high, time low); 0 when
+// it cannot be read.
+std::uint32_t get_filetime(std::FILE* stream);
+void set_filetime(std::FILE* stream, std::uint32_t timestamp);
+
+// Conversions between DOS packed local time and seconds since 1970.
+std::uint32_t dos_time_from_unix(std::int64_t seconds);
+std::int64_t unix_time_from_dos(std::uint32_t timestamp);
+
+}  // namespace engine

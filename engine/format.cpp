@@ -1,0 +1,178 @@
+#include "engine/format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/code.h"
+#include "engine/files.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kGroups = 8;        // 31-bit values per half
+constexpr int kGroupChars = 4;    // base-216 digits per value
+constexpr int kDataChars = 64;    // positions 0 to 63
+constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
+
+// Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
+// significant first.
+void pack_half(const unsigned char* bytes, std::uint32_t* values) {
+  std::uint64_t bits = 0;
+  int held = 0;
+  for (int i = 0; i < kHalfBytes; ++i) {
+    bits = bits << 8 | bytes[i];
+    held += 8;
+    if (held >= 31) {
+      held -= 31;
+      *values++ = static_cast<std::uint32_t>(bits >> held) & kValueMask;
+    }
+  }
+}
+
+void unpack_half(const std::uint32_t* values, unsigned char* bytes) {
+  std::uint64_t bits = 0;
+  int held = 0;
+  for (int i = 0; i < kGroups; ++i) {
+    bits = bits << 31 | (values[i] & kValueMask);
+    held += 31;
+    while (held >= 8) {
+      held -= 8;
+      *bytes++ = static_cast<unsigned char>(bits >> held);
+    }
+  }
+}
+
+// Fills the check character and the second checksum of a header or stop
+// line whose first 66 characters are in place.
+void add_frame_checks(char* line) {
+  mcrc(line, 1);
+  add_crc2(line);
+}
+
+std::string cleaned(std::string_view part, std::size_t width) {
+  std::string text(part);
+  build_DOS_name(text.data());
+  text.resize(std::strlen(text.c_str()));
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+}  // namespace
+
+void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
+  std::uint32_t values[2 * kGroups];
+  pack_half(bytes, values);
+  pack_half(bytes + kHalfBytes, values + kGroups);
+  for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
+  std::uint16_t csequence = line_crc(line, kDataChars);
+  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
+  put_base216(line + kDataChars, v, 3);
+  add_crc2(line);
+}
+
+void decode_data_line(const char* line, unsigned char* bytes) {
+  std::uint32_t values[2 * kGroups];
+  for (int i = 0; i < 2 * kGroups; ++i) values[i] = get_base216(line + kGroupChars * i, kGroupChars);
+  unpack_half(values, bytes);
+  unpack_half(values + kGroups, bytes + kHalfBytes);
+}
+
+bool data_line_ok(const char* line, int& linenumber) {
+  std::uint16_t stored;
+  crc_n_lnum(stored, linenumber, line);
+  return (line_crc(line, kDataChars) & 0x3FFF) == stored;
+}
+
+void format_header_line(char* line, int part, int parts, const char* hdrname, long length,
+                        int lines, int n) {
+  std::snprintf(line, kLineBuffer, " go_qv. %03d of %03d %-12s %07ld %04X %03X (QORVA v2.0) %s%c",
+                part, parts, hdrname, length, static_cast<unsigned>(lines * 64),
+                static_cast<unsigned>(n), kMarker.data(), extended);
+  add_frame_checks(line);
+}
+
+void format_stop_line(char* line, const char* part_name, int parts, std::uint32_t timestamp) {
+  std::memset(line, ' ', kMarkerPos);
+  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), extended);
+  char text[kLineBuffer];
+  int n = parts > 1
+              ? std::snprintf(text, sizeof text, " stop_qv. (%s/%02X) [%lX]", part_name,
+                              static_cast<unsigned>(parts), static_cast<unsigned long>(timestamp))
+              : std::snprintf(text, sizeof text, " stop_qv. (%s) [%lX]", part_name,
+                              static_cast<unsigned long>(timestamp));
+  std::memcpy(line, text, static_cast<std::size_t>(std::min(n, kMarkerPos)));
+  add_frame_checks(line);
+}
+
+bool is_header_line(const char* line) {
+  return std::strncmp(line, kHeaderStart.data(), kHeaderStart.size()) == 0;
+}
+
+bool is_stop_line(const char* line) {
+  return std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
+}
+
+int read_header(const char* line, header_fields& fields) {
+  char skip[kLineBuffer], lines_field[kLineBuffer];
+  fields = header_fields{};
+  if (std::strlen(line) < 8) return 0;
+  int read = std::sscanf(line + 8, "%d %80s %d %80s %ld %80s %80s %80s %80s %80s", &fields.part,
+                         skip, &fields.parts, fields.filename, &fields.length, skip, lines_field,
+                         skip, skip, fields.marker);
+  if (read >= 7) fields.splitsize = get_hex(lines_field);
+  return read < 0 ? 0 : read;
+}
+
+bool read_stop_timestamp(const char* line, std::uint32_t& timestamp) {
+  char word[kLineBuffer];
+  unsigned long value = 0;
+  if (std::sscanf(line, " stop_qv. %80s [%8lx]", word, &value) != 2) return false;
+  timestamp = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+path_parts split_path(std::string_view path) {
+  std::size_t name_at = path.find_last_of("/\\:");
+  name_at = name_at == std::string_view::npos ? 0 : name_at + 1;
+  std::string_view file = path.substr(name_at);
+  std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) dot = file.size();
+  return {std::string(path.substr(0, name_at)), std::string(file.substr(0, dot)),
+          std::string(file.substr(dot))};
+}
+
+std::string part_base_name(std::string_view name) { return cleaned(name, kBaseWidth); }
+std::string part_extension(std::string_view ext) { return cleaned(ext, kExtWidth); }
+
+std::string part_file_name(std::string_view base, int part, int parts) {
+  char suffix[8];
+  if (parts == 1)
+    std::snprintf(suffix, sizeof suffix, ".qvl");
+  else
+    std::snprintf(suffix, sizeof suffix, ".p%02x", static_cast<unsigned>(part & 0xFF));
+  return std::string(base) + suffix;
+}
+
+std::string header_name(std::string_view base, std::string_view ext) {
+  std::string name = to_upper(base);
+  if (!ext.empty()) name += "." + to_upper(ext);
+  return name;
+}
+
+std::string to_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// The part-file format: header, data and stop lines, part file names and the
+// header name. A framed line has 69 characters (positions 0 to 68) before
+// its CR LF; a data line carries 62 bytes of the original file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+constexpr int kLineBytes = 62;       // bytes of the original file per data line
+constexpr int kHalfBytes = 31;       // a data line is two halves of 31 bytes
+constexpr int kLineChars = 69;       // characters of a framed line
+constexpr int kDiskLine = 71;        // a framed line with its CR LF
+constexpr int kLineBuffer = 81;      // room for any framed line and its NUL
+constexpr int kMaxLines = 512;       // lines per part
+constexpr int kMaxParts = 255;
+constexpr int kHeaderNameWidth = 12; // NAME.EXT
+constexpr int kBaseWidth = 8;
+constexpr int kExtWidth = 3;
+
+constexpr std::string_view kMarker = "\xB0\xB1\xB2";  // the marker of header and stop lines
+constexpr int kMarkerPos = 62;
+constexpr char extended = '\xDB';  // written after the marker of every header and stop line
+constexpr std::string_view kHeaderStart = " go_qv.";
+constexpr std::string_view kStopStart = " stop_qv";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Encodes 62 bytes as data line linenumber: positions 0 to 68 and a NUL.
+void encode_data_line(char* line, const unsigned char* bytes, int linenumber);
+
+// The inverse: the 62 bytes that positions 0 to 63 of a data line stand for.
+void decode_data_line(const char* line, unsigned char* bytes);
+
+// Whether a data line's checksum matches its characters; gives its number.
+bool data_line_ok(const char* line, int& linenumber);
+
+// Header line of part `part` of `parts`, with `lines` lines in this part and
+// n lines per part; fills line (kLineBuffer characters) with its checks.
+void format_header_line(char* line, int part, int parts, const char* hdrname, long length,
+                        int lines, int n);
+
+// Stop line of the part file part_name (upper case).
+void format_stop_line(char* line, const char* part_name, int parts, std::uint32_t timestamp);
+
+bool is_header_line(const char* line);
+bool is_stop_line(const char* line);
+
+// The fields of a header line, read as blank-separated words from position 8.
+struct header_fields {
+  int part = 0;
+  int parts = 0;
+  char filename[kLineBuffer] = "";
+  long length = 0;
+  std::uint16_t splitsize = 0;  // lines per part
+  char marker[kLineBuffer] = "";  // the word that begins with the marker
+};
+// Number of words read; a complete header gives 10.
+int read_header(const char* line, header_fields& fields);
+
+// The timestamp between "[" and "]" of a stop line; false when unreadable.
+bool read_stop_timestamp(const char* line, std::uint32_t& timestamp);
+
+// A path cut into directory (with its separator), name and extension (with
+// its dot); "/", "\" and a drive's ":" all end the directory.
+struct path_parts {
+  std::string dir, name, ext;
+};
+path_parts split_path(std::string_view path);
+
+// Base name and extension of the part files, cleaned for an 8.3 file system
+// and cut to 8 and 3 characters.
+std::string part_base_name(std::string_view name);
+std::string part_extension(std::string_view ext);
+
+// name.qvl for a single part, else name.p01 ... name.pff.
+std::string part_file_name(std::string_view base, int part, int parts);
+
+// NAME.EXT (NAME when there is no extension), upper case.
+std::string header_name(std::string_view base, std::string_view ext);
+
+std::string to_upper(std::string_view text);
+std::string to_lower(std::string_view text);
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/state.h"
+
+namespace engine {
+
+char argvv[kArgRows][kArgWidth];
+int argcc;
+int noquery;
+int statoSCELTA;
+int parti;
+std::optional<std::string> endstr;
+std::uint16_t buflen = kBufLen;
+
+namespace {
+
+bool operation_ok = false;
+
+void write_stdout(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// One key without echo: raw from the terminal, else the next input byte.
+int read_key_stdin() {
+  std::fflush(stdout);
+  if (!isatty(STDIN_FILENO)) return std::getchar();
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return std::getchar();
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  unsigned char c;
+  ssize_t got = read(STDIN_FILENO, &c, 1);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return got == 1 ? c : EOF;
+}
+
+std::string read_line_stdin(std::size_t keep) {
+  std::fflush(stdout);
+  std::string line;
+  for (int c; (c = std::getchar()) != EOF && c != '\n';)
+    if (c != '\r') line.push_back(static_cast<char>(c));
+  if (line.size() > keep) line.resize(keep);
+  return line;
+}
+
+void exit_process(int code) {
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+Host default_host() { return Host{write_stdout, read_key_stdin, read_line_stdin, exit_process}; }
+
+Host& current_host() {
+  static Host h = default_host();
+  return h;
+}
+
+}  // namespace
+
+void set_host(Host h) {
+  Host& current = current_host();
+  if (h.write) current.write = std::move(h.write);
+  if (h.read_key) current.read_key = std::move(h.read_key);
+  if (h.read_line) current.read_line = std::move(h.read_line);
+  if (h.exit) current.exit = std::move(h.exit);
+}
+
+const Host& host() { return current_host(); }
+
+void print(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    va_end(again);
+    host().write(std::string_view(small, n));
+    return;
+  }
+  std::vector<char> large(static_cast<std::size_t>(n) + 1);
+  std::vsnprintf(large.data(), large.size(), format, again);
+  va_end(again);
+  host().write(std::string_view(large.data(), n));
+}
+
+void end_program(int code) {
+  host().exit(code);
+  std::exit(code);  // a host hook must not return; make sure we never do
+}
+
+void mark_success() { operation_ok = true; }
+void clear_success() { operation_ok = false; }
+bool last_ok() { return operation_ok; }
+
+void reset() {
+  std::memset(argvv, 0, sizeof argvv);
+  argcc = 0;
+  noquery = 0;
+  statoSCELTA = 0;
+  parti = 0;
+  endstr.reset();
+  buflen = kBufLen;
+  operation_ok = false;
+  current_host() = default_host();
+}
+
+}  // namespace engine
