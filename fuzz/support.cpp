@@ -21,15 +21,10 @@ constexpr const char* kWorkName = "work";
 
 struct WorkDir {
   fs::path base;      // private to this process; holds only the work directory
-  fs::path work;      // the engine's current directory
-  int lowest_free_fd; // what the next open() gets while nothing is leaked
+  fs::path work;      // the engine's current directory during one input
+  fs::path home;      // the current directory between inputs (libFuzzer's paths are relative to it)
+  int free_fd_at_entry = -1;  // the lowest free descriptor when the input began
 };
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "\nfuzz: %s\n", what.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 int lowest_free_fd() {
   int fd = open("/dev/null", O_RDONLY);
@@ -55,13 +50,12 @@ WorkDir make_work_dir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qorva-fuzz-XXXXXX";
   if (!mkdtemp(pattern.data())) fail("cannot make a temporary directory from " + pattern);
-  WorkDir dir{pattern, fs::path(pattern) / kWorkName, 0};
+  static fs::path base = pattern;  // for the exit handler, which outlives a function-local WorkDir
+  WorkDir dir{base, base / kWorkName, fs::current_path()};
   fs::create_directory(dir.work);
-  fs::current_path(dir.work);
-  dir.lowest_free_fd = lowest_free_fd();
   std::atexit([] {
     std::error_code ignored;
-    fs::remove_all(fs::current_path(ignored).parent_path(), ignored);
+    fs::remove_all(base, ignored);
   });
   return dir;
 }
@@ -72,6 +66,12 @@ WorkDir& work_dir() {
 }
 
 }  // namespace
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "\nfuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
 
 std::vector<std::string_view> split_files(std::string_view input, std::size_t max_files) {
   std::vector<std::string_view> files;
@@ -109,7 +109,12 @@ std::string read_file(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void enter_work_dir() { fs::current_path(work_dir().work); }
+void enter_work_dir() {
+  WorkDir& dir = work_dir();
+  fs::current_path(dir.work);
+  dir.free_fd_at_entry = lowest_free_fd();
+  engine::set_host(quiet_host());
+}
 
 void end_input() {
   WorkDir& dir = work_dir();
@@ -117,7 +122,8 @@ void end_input() {
     if (entry.path().filename() != kWorkName) fail("written outside the current directory: " + entry.path().string());
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.work)) fs::remove_all(entry.path());
-  if (lowest_free_fd() != dir.lowest_free_fd) fail("a file descriptor was left open");
+  if (lowest_free_fd() != dir.free_fd_at_entry) fail("a file descriptor was left open");
+  fs::current_path(dir.home);
 }
 
 int run_engine(std::initializer_list<std::string_view> args) {

@@ -16,6 +16,9 @@ namespace fuzz {
 // written the same way and the dictionary knows it.
 inline constexpr std::string_view kSeparator = "\n@@file@@\n";
 
+// Reports a finding and aborts, so that libFuzzer keeps the input.
+[[noreturn]] void fail(const std::string& what);
+
 std::vector<std::string_view> split_files(std::string_view input, std::size_t max_files);
 std::string join_files(const std::vector<std::string>& files);
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "support.h"
@@ -15,8 +14,7 @@ constexpr int kDecodeIncomplete = 11;
 constexpr int kCorrectionWritten = 1;
 
 [[noreturn]] void fail(const std::string& step, int result) {
-  std::fprintf(stderr, "fuzz: making the transfer failed at %s (result %d)\n", step.c_str(), result);
-  std::abort();
+  fuzz::fail("making the transfer failed at " + step + " (result " + std::to_string(result) + ")");
 }
 
 std::string original_bytes(std::size_t length) {
