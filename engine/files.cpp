@@ -36,7 +36,9 @@ int read_answer() {
 }  // namespace
 
 char* my_fgets(char* buffer, int n, std::FILE* stream) {
-  if (std::feof(stream)) return nullptr;
+  // A failed read (a directory, a vanished disk) ends the text like its end,
+  // or every reader's loop would go on getting empty lines.
+  if (std::feof(stream) || std::ferror(stream)) return nullptr;
   int stored = 0;
   while (stored < n) {
     int c = getc_unlocked(stream);
