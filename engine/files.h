@@ -5,8 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace engine {
+
+// A stream closed when it goes out of scope.
+struct file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using unique_file = std::unique_ptr<std::FILE, file_closer>;
 
 // "\a\n'%s': Can't open. Break.\n", the message shared by several operations.
 extern const char* const cant;

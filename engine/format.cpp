@@ -157,7 +157,10 @@ std::string part_file_name(std::string_view base, int part, int parts) {
 
 std::string header_name(std::string_view base, std::string_view ext) {
   std::string name = to_upper(base);
-  if (!ext.empty()) name += "." + to_upper(ext);
+  if (!ext.empty()) {
+    name += '.';
+    name += to_upper(ext);
+  }
   return name;
 }
 

@@ -1,0 +1,35 @@
+// The operations the command processor chooses by the file name's extension.
+// Each prints its own messages and returns its own result codes; an operation
+// that has completed calls mark_success() (state.h) unless its success is
+// result 0, which the command processor recognises by itself.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Encodes a file into part files (encoder.h); an error report (.err) takes
+// the correction path below. The number of parts on success.
+int encode_file(const char* name, std::int32_t blocksize, const char* searchbin, int _part,
+                const char* head_foot);
+
+// The correction path of encode_file: writes the correction files for the
+// error report `name`. blocksize is the one encode_file received (it sets
+// the size limit of a file), searchbin tells where the original file is, and
+// _part must be 0 or 1. 1 when the set was written (it then calls
+// mark_success()), else 2, 7, 15 or 1.
+int make_correction_files(const char* name, std::int32_t blocksize, const char* searchbin,
+                          int _part);
+
+// Decodes the set of parts that `name` belongs to and applies NAME.cor when
+// it lies beside them. 0 when the original file is complete.
+int control_decode(const char* name);
+
+// Applies the correction file `name` (itsacor 1) to its metafile. 0 when the
+// original file is complete.
+int correct_meta(const char* name, int itsacor);
+
+// Recreates the error report from the metafile `name`. 0 when written.
+int make_new_err(const char* name);
+
+}  // namespace engine
