@@ -1,0 +1,360 @@
+#include "engine/decoder.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/code.h"
+#include "engine/files.h"
+#include "engine/format.h"
+#include "engine/metafile.h"
+#include "engine/received_name.h"
+#include "engine/rebuild.h"
+#include "engine/state.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kDecoding = "decoding...";
+constexpr const char* kRebuilding = "### rebuilding a line ###";
+constexpr const char* kDone = "done...";
+constexpr int kReadWidth = 80;            // the line reader's width for part files
+constexpr int kHeaderWords = 10;
+constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
+constexpr long kMaxLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
+constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
+
+// What every header of the set must agree on, taken from the header of part 1.
+struct set_reference {
+  int parts = 0;
+  std::string filename;  // as in the header, lower case
+  long length = 0;
+  std::uint16_t splitsize = 0;
+
+  bool matches(const header_fields& h) const {
+    return h.parts == parts && strcasecmp(h.filename, filename.c_str()) == 0 &&
+           h.length == length && h.splitsize == splitsize;
+  }
+};
+
+// One fault among the first characters of a header or stop line hides
+// what the line is. A line that carries the marker but fails its check
+// character is therefore given to the rebuilder before it is passed over.
+bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
+  if (!std::strstr(line, "\xB0\xB1") || mcrc(line, 0)) return false;
+  char candidate[kLineBuffer + 1];
+  std::memcpy(candidate, line, sizeof candidate);
+  if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
+  std::memcpy(line, candidate, sizeof candidate);
+  return true;
+}
+
+// Gives the file the original's time; 0 means none was received.
+void stamp(const char* name, std::uint32_t timestamp) {
+  if (timestamp == 0) return;
+  if (std::FILE* file = std::fopen(name, "ab")) {
+    set_filetime(file, timestamp);
+    std::fclose(file);
+  }
+}
+
+// One decoding run: the files it has open and what it has counted so far.
+class decode_run {
+ public:
+  explicit decode_run(int flag) : flag_(flag) {}
+  int decode(const char* name);
+
+ private:
+  bool read_line() {
+    std::memset(line_, 0, sizeof line_);  // no earlier line shows through a short one
+    return my_fgets(line_, kReadWidth, in_) != nullptr;
+  }
+  void show(const char* status) const {
+    progress(part_name_.c_str(), part_, parts_, lines_, rebuilt_, status);
+  }
+  int fail(int result);
+  int open_part();
+  int read_header();
+  int check_header(header_fields& h);
+  bool take_reference(const header_fields& h);
+  void skip_extended_filename();
+  void read_lines();
+  void read_stop_line();
+  void mark_missing(int from, int to);
+  int line_length(int number) const {
+    return number == f_lines_ && part_ == parts_ ? rest_ : kLineBytes;
+  }
+  std::uint32_t global_line(int number) const {
+    return static_cast<std::uint32_t>(part_ - 1) * index_.splitsize + number;
+  }
+  int complete();
+
+  const int flag_;
+  std::string dir_, base_, metaname_, part_name_;
+  std::FILE* in_ = nullptr;
+  std::FILE* meta_ = nullptr;
+  m_index index_{};
+  set_reference reference_;
+  int parts_ = 0;
+  int part_ = 0;
+  int f_lines_ = 0;
+  int rest_ = 0;
+  long lines_ = 0;
+  long rebuilt_ = 0;
+  bool defect_ = false;
+  char line_[kLineBuffer + 1];
+};
+
+int decode_run::fail(int result) {
+  kill_dest(in_, meta_, meta_ ? metaname_.c_str() : "");
+  in_ = meta_ = nullptr;
+  return result;
+}
+
+int decode_run::decode(const char* name) {
+  const path_parts path = split_path(name);
+  dir_ = path.dir;
+  base_ = part_base_name(path.name);
+  metaname_ = base_ + ".qmf";
+  if (test_exist(metaname_.c_str()) == 0) {
+    print("\aMetafile '%s' already exists.\n", metaname_.c_str());
+    return 19;
+  }
+  index_.clear();
+  if (test_exist((dir_ + base_ + ".p01").c_str()) == 0) {
+    parts_ = 2;
+  } else if (test_exist((dir_ + base_ + ".qvl").c_str()) == 0) {
+    parts_ = 1;
+  } else {
+    print("\a\n'%s': Can't open. Break.\n", (base_ + ".qvl/p01").c_str());
+    return 2;
+  }
+  print("\n-----------\nDecoding...\n-----------\n\n");
+  for (part_ = 1; part_ <= parts_; ++part_) {
+    if (part_ > kMaxParts) {
+      print("\a\nMore than 255 parts not allowed. Break.\n");
+      return fail(8);
+    }
+    if (const int result = open_part(); result != 0) return fail(result);
+    if (const int result = read_header(); result != 0) return fail(result);
+    read_lines();
+    show(kDecoding);
+    std::fclose(in_);
+    in_ = nullptr;
+  }
+  return complete();
+}
+
+int decode_run::open_part() {
+  part_name_ = part_file_name(base_, part_, parts_);
+  in_ = std::fopen((dir_ + part_name_).c_str(), "rb");
+  if (!in_) {
+    print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
+    print("\nYou must have all parts to be able to decode!\n");
+    print("              ===\n");
+    print("Get the missing files and try again.\n");
+    return 2;
+  }
+  std::setvbuf(in_, nullptr, _IOFBF, buflen);
+  return 0;
+}
+
+int decode_run::read_header() {
+  bool found = false;
+  while (!found && read_line())
+    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_header_line);
+  if (!found) {
+    print("\a'%s': QORVA-startline ", part_name_.c_str());
+    print("not found. Break.\n");
+    return 3;
+  }
+  if (!mcrc(line_, 0)) rebuild(line_, kRebuildHeader);
+  if (!std::strstr(line_, "\xB0\xB1")) {
+    print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
+    print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
+    print("You will have to re-read '%s' from the mailbox\n", part_name_.c_str());
+    print("after having corrected the settings.\n");
+    return 9;
+  }
+  header_fields h;
+  if (const int result = check_header(h); result != 0) return result;
+  if (h.part == 1) {
+    if (h.marker[3] == '*') skip_extended_filename();
+    std::strcpy(index_.full_name, index_.filename);
+    rest_ = static_cast<int>(h.length % kLineBytes);
+    if (rest_ == 0) rest_ = kLineBytes;
+    parts_ = h.parts;
+  }
+  if (h.part != part_) {
+    print("\a'%s': File does not contain part %03d. Break.\n", part_name_.c_str(), part_);
+    return 4;
+  }
+  f_lines_ = h.splitsize;
+  if (h.part == h.parts) {
+    f_lines_ = static_cast<int>(((h.length + kLineBytes - 1) / kLineBytes) % h.splitsize);
+    if (f_lines_ == 0) f_lines_ = h.splitsize;
+  }
+  --f_lines_;
+  if (part_ == 1) {
+    meta_ = std::fopen(metaname_.c_str(), "wb");
+    if (!meta_) {
+      print(cant, metaname_.c_str());
+      return 2;
+    }
+    std::setvbuf(meta_, nullptr, _IOFBF, buflen);
+    print("File         Pt# of# Errors Rebuilt   Status\n");
+    show(kDecoding);
+  }
+  return 0;
+}
+
+int decode_run::check_header(header_fields& h) {
+  bool corrupted = engine::read_header(line_, h) < kHeaderWords;
+  for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  if (std::strlen(h.marker) == kShortMarkerWord && !mcrc(line_, 0)) corrupted = true;
+  if (!corrupted && h.part == 1) corrupted = !take_reference(h);
+  if (corrupted || !reference_.matches(h)) {
+    print("'%s': Header is corrupted. Can't continue.\n", part_name_.c_str());
+    return 5;
+  }
+  return 0;
+}
+
+// The header of part 1 sets what the others must agree on. A header whose
+// numbers the format cannot hold, or whose name leaves no plain file name
+// in the current directory, is refused: received data chooses no directory.
+bool decode_run::take_reference(const header_fields& h) {
+  const std::string output = received_file_name(h.filename);
+  if (output.empty() || h.splitsize == 0 || h.splitsize > kMaxLines || h.length <= 0 ||
+      h.length > kMaxLength)
+    return false;
+  reference_ = {h.parts, h.filename, h.length, h.splitsize};
+  std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
+  index_.length = static_cast<std::uint32_t>(h.length);
+  index_.splitsize = h.splitsize;
+  return true;
+}
+
+// The long name it carries is not used: the output keeps the header's name.
+void decode_run::skip_extended_filename() {
+  if (!read_line() || !mcrc(line_, 0))
+    print("\nExtended Filename corrupted. Using filename from header.\n");
+}
+
+void decode_run::read_lines() {
+  int last = -1;
+  while (read_line()) {
+    if (is_stop_line(line_)) {
+      read_stop_line();
+      break;
+    }
+    int number;
+    if (!data_line_ok(line_, number)) {
+      show(kRebuilding);
+      if (!rebuild(line_, kRebuildData)) {
+        if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
+        read_stop_line();
+        break;
+      }
+      ++rebuilt_;
+      show(kDecoding);
+      data_line_ok(line_, number);
+    }
+    // A repeat, a line out of order, or a number beyond this part: writing
+    // it would put bytes where they do not belong.
+    if (number <= last || number > f_lines_) continue;
+    mark_missing(last + 1, number);
+    decode_n_write(meta_, line_, line_length(number));
+    last = number;
+  }
+  mark_missing(last + 1, f_lines_ + 1);
+}
+
+void decode_run::read_stop_line() {
+  if (index_.timestamp != 0 || !std::strchr(line_, '[')) return;
+  if (!mcrc(line_, 0)) {
+    show(kRebuilding);
+    rebuild(line_, kRebuildStop);
+    show(kDecoding);
+  }
+  std::uint32_t timestamp;
+  if (mcrc(line_, 0) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
+}
+
+void decode_run::mark_missing(int from, int to) {
+  static const unsigned char zeros[kLineBytes] = {};
+  for (int number = from; number < to; ++number) {
+    show(kDecoding);
+    ++lines_;
+    index_.set_missing(global_line(number));
+    const int length = line_length(number);
+    if (std::fwrite(zeros, 1, length, meta_) != static_cast<std::size_t>(length)) write_failed();
+    defect_ = true;
+  }
+}
+
+int decode_run::complete() {
+  part_ = parts_;
+  show(kDone);
+  index_.lines_left = static_cast<std::int32_t>(lines_);
+  const long size = std::ftell(meta_);
+  // The index info goes into the metafile this run wrote, whatever name
+  // the headers give the original file.
+  if (defect_) write_index(meta_, index_, 0);
+  if (std::fclose(meta_) != 0) write_failed();
+  meta_ = nullptr;
+  if (defect_) {
+    if (const int result = w_index_err(index_, 1); result != 0) return result;
+  } else if (size == static_cast<long>(index_.length)) {
+    char output[kReportNameWidth + 1];
+    std::snprintf(output, sizeof output, "%s", index_.filename);
+    // An original named like its own metafile is already in place; replace()
+    // would delete it before the rename.
+    if (metaname_ == output) {
+      stamp(output, index_.timestamp);
+    } else {
+      test_file(nullptr, output, 1, kReportNameWidth);
+      replace(output, metaname_.c_str(), index_.timestamp);
+    }
+    print("\n");
+    print("\nDecoding successful! '%s', %ld bytes.\n", output, size);
+    return 0;
+  }
+  print("\n");
+  if (!flag_) {
+    print("\nDecoding of '%s' not successful.\n", index_.filename);
+    if (static_cast<long>(index_.length / 620) < index_.lines_left) {
+      print("\nWARNING:\n========\n");
+      print("More than 10%% of all lines are corrupted! Are you sure, your communications\n");
+      print("programm is set correctly to handle QORVA files (character conversion ect..)?\n");
+      print("Maybe you didn't get parts of the files because of link failures?\n");
+      print("Of course, the cause may lie with the originating source...\n\n");
+    }
+  }
+  if (size == static_cast<long>(index_.length)) return 11;
+  print("\nDecoded file has wrong length! Disk full?\n");
+  print("This error should never have occured.....I hoped...\n");
+  return 1;
+}
+
+}  // namespace
+
+int decode_file(const char* name, int flag) {
+  // The run holds the 16 KB bitmap; keep it off the stack.
+  return std::make_unique<decode_run>(flag)->decode(name);
+}
+
+void decode_n_write(std::FILE* out, const char* line, int length) {
+  unsigned char bytes[kLineBytes];
+  decode_data_line(line, bytes);
+  if (std::fwrite(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+}
+
+void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
+              const char* status) {
+  print("%-12s %3d %3d %6ld  %6ld   %-30s\r", filename, part, of_parts, errors, rebuilt, status);
+}
+
+}  // namespace engine

@@ -1,0 +1,256 @@
+#include "engine/metafile.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/files.h"
+#include "engine/format.h"
+#include "engine/received_name.h"
+#include "engine/state.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kIndexMarker = "QORVA-index\n";
+constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
+constexpr std::uint16_t kAllMissing = 0xFFFF;
+constexpr int kNumbersPerRow = 18;
+constexpr const char* kReportStart = "QORVA error";  // the report's checksum runs from here
+constexpr const char* kReportEnd = "00\n";           // through this line
+
+std::uint16_t bit_of(std::uint32_t line) { return static_cast<std::uint16_t>(1u << (line % 16)); }
+
+void put_bytes(std::FILE* file, std::string_view bytes) {
+  for (char c : bytes) my_putc(c, file);
+}
+
+// Text files of the engine end their lines in CR LF.
+void put_text(std::FILE* file, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') my_putc('\r', file);
+    my_putc(c, file);
+  }
+}
+
+std::string formatted(const char* format, unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// Calls visit(first, end) for every maximal run of missing lines, in order.
+// Words with nothing to find are skipped whole.
+template <typename Visit>
+void for_each_run(const m_index& index, Visit visit) {
+  std::uint32_t line = 0;
+  for (;;) {
+    while (line < kBitmapLines && !index.missing(line))
+      line += (line % 16 == 0 && index.lines_ok[line / 16] == 0) ? 16 : 1;
+    if (line >= kBitmapLines) return;
+    std::uint32_t end = line + 1;
+    while (end < kBitmapLines && index.missing(end))
+      end += (end % 16 == 0 && index.lines_ok[end / 16] == kAllMissing) ? 16 : 1;
+    visit(line, end);
+    line = end;
+  }
+}
+
+void set_run(m_index& index, std::uint32_t first, std::uint32_t end) {
+  while (first < end && first % 16 != 0) index.set_missing(first++);
+  for (; first + 16 <= end; first += 16) index.lines_ok[first / 16] = kAllMissing;
+  while (first < end) index.set_missing(first++);
+}
+
+int no_index_info() {
+  print("\aNo index info found.\n");
+  return 1;
+}
+
+// A name line of the index info: at most n characters, the last one (its
+// line end) dropped.
+void read_name_line(std::FILE* file, char* name, int n) {
+  if (!my_fgets(name, n, file)) name[0] = '\0';
+  const std::size_t length = std::strlen(name);
+  if (length > 0) name[length - 1] = '\0';
+}
+
+std::string missing_line_list(const m_index& index) {
+  std::string list;
+  long part = -1;
+  int on_row = 0;
+  for_each_run(index, [&](std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t line = first; line < end; ++line) {
+      const long line_part = line / index.splitsize + 1;
+      if (line_part != part) {
+        if (part != -1) list += "FFF\n";
+        part = line_part;
+        list += formatted("%02lX\n", part);
+        on_row = 0;
+      }
+      list += formatted("%03lX", line % index.splitsize);
+      if (++on_row == kNumbersPerRow) {
+        list += '\n';
+        on_row = 0;
+      } else {
+        list += ' ';
+      }
+    }
+  });
+  return list + "FFF\n";
+}
+
+std::string error_report(const m_index& index, const std::string& report_name) {
+  std::string text = " go_text. " + to_upper(report_name) + "\n";
+  text += "QORVA error report: " + to_upper(index.filename) + " " +
+          formatted("%03lX", index.splitsize);
+  if (std::strcmp(index.full_name, index.filename) != 0)
+    text += std::string(" /") + index.full_name + "/";
+  text += " " + formatted("%lu", index.length) + "\n";
+  text += missing_line_list(index);
+  text += "[" + formatted("%lX", index.timestamp) + "]\n";
+  text += "00\n________\n stop_text.\n";
+  if (endstr) text += *endstr + "\n";
+  return text;
+}
+
+}  // namespace
+
+void m_index::clear() { *this = m_index{}; }
+
+bool m_index::missing(std::uint32_t line) const { return lines_ok[line / 16] & bit_of(line); }
+
+void m_index::set_missing(std::uint32_t line) { lines_ok[line / 16] |= bit_of(line); }
+
+void m_index::set_present(std::uint32_t line) {
+  lines_ok[line / 16] &= static_cast<std::uint16_t>(~bit_of(line));
+}
+
+std::uint32_t read_ulong(std::FILE* file) {
+  std::uint32_t value = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    value |= static_cast<std::uint32_t>(std::getc(file) & 0xFF) << shift;
+  return value;
+}
+
+std::uint16_t read_uint(std::FILE* file) {
+  const std::uint16_t low = std::getc(file) & 0xFF;
+  return static_cast<std::uint16_t>(low | (std::getc(file) & 0xFF) << 8);
+}
+
+void write_ulong(std::FILE* file, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) my_putc(static_cast<int>(value >> shift), file);
+}
+
+void write_uint(std::FILE* file, std::uint16_t value) {
+  my_putc(value, file);
+  my_putc(value >> 8, file);
+}
+
+int read_index(std::FILE* file, m_index& index) {
+  if (std::fseek(file, -4, SEEK_END) != 0) return no_index_info();
+  const std::uint32_t offset = read_ulong(file);
+  if (std::feof(file) || std::fseek(file, offset, SEEK_SET) != 0) return no_index_info();
+  std::memset(index.lines_ok, 0, sizeof index.lines_ok);
+
+  char marker[kIndexMarker.size() + 1];
+  if (!my_fgets(marker, kIndexMarker.size(), file) || marker != kIndexMarker)
+    return no_index_info();
+  read_name_line(file, index.filename, kFilenameSize - 1);
+  read_name_line(file, index.full_name, kFullNameSize - 1);
+  index.timestamp = read_ulong(file);
+  index.splitsize = read_uint(file);
+  index.lines_left = static_cast<std::int32_t>(read_ulong(file));
+  if (index.splitsize == 0) return no_index_info();
+
+  // Runs are checked before a bit is set: received index info must never
+  // reach outside the bitmap.
+  std::uint32_t previous_end = 0;
+  for (std::uint32_t first; (first = read_ulong(file)) != kEndMark;) {
+    const std::uint32_t end = read_ulong(file);
+    if (std::feof(file) || first < previous_end || end <= first || end > kBitmapLines)
+      return no_index_info();
+    set_run(index, first, end);
+    previous_end = end;
+  }
+  index.length = read_ulong(file);
+  if (std::feof(file) || std::ferror(file)) return no_index_info();
+  std::fseek(file, 0, SEEK_SET);
+  return 0;
+}
+
+int write_index(std::FILE* file, const m_index& index, int flag) {
+  if (flag != 0) {
+    put_text(file, missing_line_list(index));
+    return 0;
+  }
+  if (std::fseek(file, index.length, SEEK_SET) != 0) write_failed();
+  put_bytes(file, kIndexMarker);
+  put_bytes(file, index.filename);
+  put_bytes(file, "\n");
+  put_bytes(file, index.full_name);
+  put_bytes(file, "\n");
+  write_ulong(file, index.timestamp);
+  write_uint(file, index.splitsize);
+  write_ulong(file, static_cast<std::uint32_t>(index.lines_left));
+  for_each_run(index, [file](std::uint32_t first, std::uint32_t end) {
+    write_ulong(file, first);
+    write_ulong(file, end);
+  });
+  write_ulong(file, kEndMark);
+  write_ulong(file, index.length);
+  // An older, longer index info must leave no trace.
+  if (std::fflush(file) != 0 || ftruncate(fileno(file), std::ftell(file)) != 0) write_failed();
+  return 0;
+}
+
+int w_index_err(const m_index& index, int flag) {
+  const std::string base = received_base_name(index.filename);
+  if (base.empty()) {
+    print("\a\n'%s': No usable file name. Break.\n", index.filename);
+    return 2;
+  }
+  if (flag == 0) {
+    const std::string metafile = base + ".qmf";
+    std::FILE* meta = std::fopen(metafile.c_str(), "r+b");
+    if (!meta) {
+      print(cant, metafile.c_str());
+      return 2;
+    }
+    write_index(meta, index, 0);
+    if (std::fclose(meta) != 0) write_failed();
+  }
+  const std::string report_name = base + ".err";
+  std::FILE* report = std::fopen(report_name.c_str(), "wb");
+  if (!report) {
+    print(cant, report_name.c_str());
+    return 2;
+  }
+  put_text(report, error_report(index, report_name));
+  if (std::fclose(report) != 0) write_failed();
+  crc_file(report_name.c_str(), kReportStart, kReportEnd, 0);
+  return 0;
+}
+
+int make_new_err(const char* name) {
+  print("-----------------------\nRecreating error report\n-----------------------\n\n");
+  std::FILE* meta = std::fopen(name, "rb");
+  if (!meta) {
+    print(cant, name);
+    return 2;
+  }
+  static m_index index;  // 16 KB of bitmap: kept off the stack
+  const int found = read_index(meta, index);
+  std::fclose(meta);
+  if (found != 0) {
+    print("\aInvalid index info.\n");
+    return 7;
+  }
+  if (const int result = w_index_err(index, 1); result != 0) return result;
+  print("Error report has been recreated from '%s'.\n", name);
+  return 0;
+}
+
+}  // namespace engine
