@@ -1,0 +1,367 @@
+#include "engine/corrections.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/code.h"
+#include "engine/files.h"
+#include "engine/format.h"
+#include "engine/state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kReadWidth = 80;
+// The title may carry a long name between slashes; read it whole.
+constexpr int kTitleWidth = 400;
+constexpr int kWordWidth = 80;
+constexpr int kTitlePrefix = 20;  // "QORVA error report: "
+constexpr std::size_t kReportedNameWidth = 12;
+constexpr std::uint16_t kListEnd = 0xFFF;
+
+constexpr long kDefaultBlocksize = 8556;
+constexpr long kPartsWanted = 50000;  // block sizes above it ask for a number of parts
+constexpr long kDefaultLimit = 140 * kDiskLine;
+constexpr int kMaxFiles = 256;  // NAME.cor, then NAME.c01 to NAME.cff
+
+const char* const notsame = "\aFilesize in %s differs from the original file!\nBreak.\n";
+const char* const kInvalidReport = "\a'%s': invalid error report. Break.\n";
+const char* const kWriteError = "\n\aWrite error. Break.\n";
+
+using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+file_ptr open_file(const std::string& name, const char* mode) {
+  return file_ptr(std::fopen(name.c_str(), mode), std::fclose);
+}
+
+// What the title line of an error report says about the original file:
+// "QORVA error report: NAME.EXT 08A[ /long name/] 20000".
+struct report_title {
+  std::string name;  // lower case, at most 12 characters
+  std::uint16_t lines = 0;
+  long length = 0;  // 0: not given
+};
+
+report_title parse_title(const char* line) {
+  const char* p = line + std::min<std::size_t>(std::strlen(line), kTitlePrefix);
+  auto skip_blanks = [&p] {
+    while (*p == ' ' || *p == '\t') ++p;
+  };
+  auto take_word = [&p, &skip_blanks] {
+    skip_blanks();
+    const char* start = p;
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
+  };
+  report_title title;
+  title.name = to_lower(take_word().substr(0, kReportedNameWidth));
+  skip_blanks();
+  title.lines = get_hex(p);
+  take_word();
+  skip_blanks();
+  if (*p == '/') {
+    const char* close = std::strchr(p + 1, '/');
+    p = close ? close + 1 : p + std::strlen(p);
+  }
+  title.length = std::strtol(p, nullptr, 10);
+  return title;
+}
+
+// The report comes from another station: its name may only name a file,
+// never a directory, or a report could have us send any file we can read.
+bool is_plain_name(const std::string& name) {
+  return !split_path(name).name.empty() && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool ends_in_separator(std::string_view path) {
+  return !path.empty() && (path.back() == '/' || path.back() == '\\' || path.back() == ':');
+}
+
+// The host file system tells case apart, the report's name is lower case:
+// an exact match wins, else the first name that differs only in case.
+std::string find_in_directory(const std::string& dir, const std::string& name) {
+  std::string exact = dir + name;
+  if (test_exist(exact.c_str()) == 0) return exact;
+  std::error_code error;
+  namespace fs = std::filesystem;
+  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
+  }
+  return exact;
+}
+
+// searchbin names the original file itself, or the directory to look in.
+std::string original_path(const char* searchbin, const std::string& reported) {
+  if (!searchbin || !*searchbin) return find_in_directory("", reported);
+  std::string bin = searchbin;
+  std::error_code error;
+  if (ends_in_separator(bin)) return find_in_directory(bin, reported);
+  if (std::filesystem::is_directory(bin, error)) return find_in_directory(bin + "/", reported);
+  return bin;
+}
+
+long file_length(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return std::ftell(file);
+}
+
+// How large the size counter of one file may grow: as many 71-byte lines as
+// a part file of the block size holds.
+long size_limit(long blocksize) {
+  if (blocksize == kDefaultBlocksize || blocksize > kPartsWanted) return kDefaultLimit;
+  return blocksize / kLineBytes * kDiskLine;
+}
+
+std::string set_file_name(const std::string& base, int number) {
+  if (number == 0) return base + ".cor";
+  char ext[8];
+  std::snprintf(ext, sizeof ext, ".c%02x", number);
+  return base + ext;
+}
+
+// The files of one set, written one after the other in text mode; each is
+// complete, closing lines and checksum, before the next one is begun.
+class correction_set {
+ public:
+  correction_set(std::string base, std::string header_block)
+      : base_(std::move(base)), header_block_(std::move(header_block)) {}
+  ~correction_set() { abandon(); }
+
+  // Creates the next file and writes the header block: 0, or the result
+  // that ends the run.
+  int begin_file() {
+    if (files_ == kMaxFiles) {
+      print("\aMore than %d correction files would be needed. Break.\n", kMaxFiles);
+      return 8;
+    }
+    name_ = set_file_name(base_, files_++);
+    file_.reset(std::fopen(name_.c_str(), "wb"));
+    if (!file_) {
+      print(cant, name_.c_str());
+      return 1;
+    }
+    std::setvbuf(file_.get(), nullptr, _IOFBF, buflen);
+    size_ = 0;
+    put(header_block_);
+    print("Compiling: '%s'\r", name_.c_str());
+    return 0;
+  }
+
+  // Writes text whose "\n" become CR LF; the size counter takes its
+  // characters and one more, the way the size on disk was once estimated.
+  void put(std::string_view text) {
+    for (char c : text) {
+      if (c == '\n') std::fputc('\r', file_.get());
+      std::fputc(c, file_.get());
+    }
+    size_ += static_cast<long>(text.size()) + 1;
+  }
+
+  // Closes the body, the checksum line and the file: 0, or the result that
+  // ends the run (the broken file is removed).
+  int end_file() {
+    put(" P00:\n");
+    put("________\n");
+    put(" stop_text.\n");
+    if (endstr) put(*endstr + "\n");
+    bool failed = std::ferror(file_.get()) != 0;
+    if (std::fclose(file_.release()) != 0 || failed) {
+      print(kWriteError);
+      std::remove(name_.c_str());
+      return 1;
+    }
+    return crc_file(name_.c_str(), "QO", " P00:\n", 0);
+  }
+
+  // Removes a file that is still being written.
+  void abandon() {
+    if (!file_) return;
+    file_.reset();
+    std::remove(name_.c_str());
+  }
+
+  long size() const { return size_; }
+
+ private:
+  std::string base_;
+  std::string header_block_;
+  std::string name_;
+  file_ptr file_{nullptr, std::fclose};
+  int files_ = 0;
+  long size_ = 0;
+};
+
+// One run over the report's missing-line list: the report stream sits right
+// after the title line.
+class correction_run {
+ public:
+  correction_run(const char* report, std::FILE* list, std::FILE* original, const std::string& original_name,
+                 long length, std::uint16_t corrlines)
+      : report_(report), list_(list), original_(original), original_name_(original_name), length_(length),
+        corrlines_(corrlines) {}
+
+  // Writes the whole set: 0, or the result that ends the run.
+  int write(correction_set& set, long limit) {
+    std::uint16_t corrpart;
+    if (!next_part(corrpart) || corrpart == 0) return invalid();
+    if (int result = set.begin_file()) return result;
+    put_part_line(set, corrpart);
+    for (;;) {
+      std::uint16_t corrline;
+      if (!next_number(corrline)) return invalid();
+      bool part_begins = false;
+      if (corrline == kListEnd) {
+        if (!next_part(corrpart)) return invalid();
+        if (corrpart == 0) {
+          read_report_time();
+          print("\n");
+          return set.end_file();
+        }
+        if (!next_number(corrline)) return invalid();
+        part_begins = true;
+      }
+      if (set.size() > limit) {
+        if (int result = set.end_file()) return result;
+        if (int result = set.begin_file()) return result;
+        part_begins = true;
+      }
+      if (part_begins) put_part_line(set, corrpart);
+      if (int result = put_line(set, corrpart, corrline)) return result;
+    }
+  }
+
+  std::uint32_t report_time() const { return report_time_; }
+
+ private:
+  bool next_word() { return std::fscanf(list_, "%80s", word_) == 1; }
+
+  bool next_number(std::uint16_t& number) {
+    if (!next_word()) return false;
+    number = get_hex(word_);
+    return true;
+  }
+
+  // A part number, or 0 for the word that ends the list.
+  bool next_part(std::uint16_t& part) { return next_number(part) && part <= kMaxParts; }
+
+  // The word after the last "FFF" is the timestamp in brackets; the "00"
+  // line of a report without one leaves it 0.
+  void read_report_time() {
+    unsigned long time = 0;
+    if (std::sscanf(word_, "[%lx]", &time) == 1) report_time_ = static_cast<std::uint32_t>(time);
+  }
+
+  int invalid() const {
+    print(kInvalidReport, report_);
+    return 7;
+  }
+
+  static void put_part_line(correction_set& set, int corrpart) {
+    char text[16];
+    std::snprintf(text, sizeof text, " P%02x:\n", corrpart);
+    set.put(text);
+  }
+
+  // The label and the data line that part corrpart holds as line corrline.
+  int put_line(correction_set& set, int corrpart, int corrline) {
+    char label[16];
+    std::snprintf(label, sizeof label, " L%03X:\n", corrline);
+    set.put(label);
+    long offset = (static_cast<long>(corrpart - 1) * corrlines_ + corrline) * kLineBytes;
+    unsigned char bytes[kLineBytes] = {};
+    if (offset >= length_ || std::fseek(original_, offset, SEEK_SET) != 0 ||
+        std::fread(bytes, 1, kLineBytes, original_) == 0) {
+      print("\aLine %03X of part %02X lies beyond the end of '%s'!\nBreak.\n", corrline, corrpart,
+            original_name_.c_str());
+      return 15;
+    }
+    char line[kLineBuffer];
+    encode_data_line(line, bytes, corrline);
+    set.put(std::string(line) + "\n");
+    return 0;
+  }
+
+  const char* report_;
+  std::FILE* list_;
+  std::FILE* original_;
+  const std::string& original_name_;
+  long length_;
+  long corrlines_;
+  char word_[kWordWidth + 1] = "";
+  std::uint32_t report_time_ = 0;
+};
+
+}  // namespace
+
+int write_corrections(const char* report, long blocksize, const char* searchbin, int part) {
+  if (part != 0 && part != 1) return 1;
+  int checked = crc_file(report, "QORVA error", "00\n", 1);
+  if (checked != 0 && checked != 17) return checked;
+
+  file_ptr list = open_file(report, "rb");
+  if (!list) {
+    print(cant, report);
+    return 2;
+  }
+  char line[kTitleWidth + 1];
+  bool found = false;
+  while (!found && my_fgets(line, kTitleWidth, list.get())) found = std::strncmp(line, "QORVA ", 6) == 0;
+  if (!found) {
+    print(kInvalidReport, report);
+    return 7;
+  }
+  report_title title = parse_title(line);
+  if (!is_plain_name(title.name)) {
+    print("\a'%s': the reported name '%s' is not a plain file name. Break.\n", report, title.name.c_str());
+    return 7;
+  }
+
+  std::string path = original_path(searchbin, title.name);
+  file_ptr original = open_file(path, "rb");
+  if (!original) {
+    print("\a'%s' not found. Break.\n", path.c_str());
+    return 2;
+  }
+  std::uint32_t ftimestamp = get_filetime(original.get());
+  long length = file_length(original.get());
+  if (title.length != 0 && title.length != length) {
+    print(notsame, "error report");
+    return 15;
+  }
+
+  print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
+  std::string base = split_path(title.name).name;
+  std::string header_block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n";
+  char text[64];
+  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
+                title.lines);
+  header_block += text;
+  if (ftimestamp != 0) {
+    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
+    header_block += text;
+  }
+  header_block += "\n";
+
+  correction_set set(base, header_block);
+  correction_run run(report, list.get(), original.get(), path, length, title.lines);
+  if (int result = run.write(set, size_limit(blocksize))) return result;
+
+  if (run.report_time() != 0 && run.report_time() != ftimestamp)
+    print("\aWarning: Timestamp in error report differs from the original file!\n");
+  mark_success();
+  return 1;
+}
+
+}  // namespace engine

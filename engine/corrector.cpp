@@ -1,0 +1,246 @@
+#include "engine/corrector.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/code.h"
+#include "engine/decoder.h"
+#include "engine/files.h"
+#include "engine/format.h"
+#include "engine/metafile.h"
+#include "engine/rebuild.h"
+#include "engine/received_name.h"
+#include "engine/state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kReadWidth = 80;
+constexpr int kOutputNameWidth = 12;
+constexpr int kLastContinuation = 0xFF;  // NAME.cff
+constexpr const char* kCorrectionStart = "QORVA corr";  // the checksum runs from here
+constexpr const char* kCorrectionEnd = " P00:\n";       // through this line
+constexpr std::string_view kTitleStart = "QORVA correction:";
+
+// What a correction file's title says about the original file:
+// "QORVA correction: NAME.EXT 20000 08A [5A3B2C1D]".
+struct correction_title {
+  char filename[kOutputNameWidth + 1] = "";
+  long length = 0;          // 0: not given
+  std::uint16_t lines = 0;  // lines per part; 0: not given
+  std::uint32_t timestamp = 0;
+};
+
+// False when the title names no file that could have a metafile here.
+bool parse_title(const char* line, correction_title& title) {
+  char lines[kReadWidth + 1] = "";
+  unsigned long time = 0;
+  int fields = std::sscanf(line, "QORVA correction: %12s %ld %80s [%lx]", title.filename, &title.length, lines,
+                           &time);
+  title.lines = get_hex(lines);
+  title.timestamp = static_cast<std::uint32_t>(time);
+  return fields >= 1 && !received_base_name(title.filename).empty();
+}
+
+// The text after a line's first two characters (" P" or " L").
+const char* after_prefix(const char* line) { return line + std::min<std::size_t>(std::strlen(line), 2); }
+
+class corrector {
+ public:
+  explicit corrector(const char* name) : name_(name) {
+    path_parts path = split_path(name);
+    dir_ = path.dir;
+    base_ = part_base_name(path.name);
+    ext_ = part_extension(path.ext);
+  }
+
+  int run() {
+    print("\n-------------\nCorrecting...\n-------------\n\n");
+    const bool sequence = strcasecmp(ext_.c_str(), "cor") == 0;
+    for (int number = 0; number <= kLastContinuation; ++number) {
+      std::string file = name_;
+      if (number > 0) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".c%02x", number);
+        file = dir_ + base_ + ext;
+        if (!sequence || test_exist(file.c_str()) != 0) break;
+      }
+      if (meta_ && index_.lines_left <= 0) break;
+      if (int result = apply(file)) return result;
+    }
+    return finish();
+  }
+
+ private:
+  using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+  // Works one correction file through: 0 to go on with the next one, else
+  // the result that ends the run.
+  int apply(const std::string& file) {
+    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
+    if (checked == 17) {
+      print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
+      print("with the '-F' option (force usage). Bear in mind, that this can\n");
+      print("cause irreparable damage to the metafile! Use at own risk.\n");
+      return 7;
+    }
+    if (checked != 0) return checked;
+    file_ptr cor(std::fopen(file.c_str(), "rb"), std::fclose);
+    if (!cor) {
+      print(cant, file.c_str());
+      return 2;
+    }
+    correction_title title;
+    if (!read_title(cor.get(), title)) {
+      print("\a\n'%s': invalid correction file. Break.\n", file.c_str());
+      return 0;
+    }
+    if (!meta_)
+      if (int result = open_metafile(title)) return result;
+    if (strcasecmp(title.filename, index_.filename) != 0 ||
+        (title.length != 0 && title.length != static_cast<long>(index_.length))) {
+      print("\a\nCorrection file '%s.%s' and metafile '%s' do not relate\n", base_.c_str(), ext_.c_str(),
+            meta_name_.c_str());
+      print(" to the same original file!\n");
+      return 0;
+    }
+    if (title.timestamp != 0 && index_.timestamp != 0 && title.timestamp != index_.timestamp) {
+      print("\aWARNING! The timestamps in the metafile and the correction file\n");
+      print("'%s.%s' differ!\n", base_.c_str(), ext_.c_str());
+      print("If you still want to go ahead with the correction, call QORVA again\n");
+      print("with the addition of the '-f' option (force usage).\n");
+      print("Bear in mind, that this can cause irreparable damage to the metafile!\n");
+      print("Use at own risk.\n");
+      return 18;
+    }
+    show(file);
+    walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
+    return 0;
+  }
+
+  static bool read_title(std::FILE* cor, correction_title& title) {
+    char line[kReadWidth + 1];
+    while (my_fgets(line, kReadWidth, cor))
+      if (std::strncmp(line, kTitleStart.data(), kTitleStart.size()) == 0) return parse_title(line, title);
+    return false;
+  }
+
+  // The metafile is named after the original file of the first usable
+  // correction file, and stays open for all of them.
+  int open_metafile(const correction_title& title) {
+    meta_name_ = received_base_name(title.filename) + ".qmf";
+    meta_.reset(std::fopen(meta_name_.c_str(), "r+b"));
+    if (!meta_) {
+      print(cant, meta_name_.c_str());
+      return 2;
+    }
+    if (read_index(meta_.get(), index_) != 0 || (output_ = received_file_name(index_.filename)).empty()) {
+      print("\aInvalid index info.\n");
+      meta_.reset();
+      return 7;
+    }
+    lines_ = (index_.length + kLineBytes - 1) / kLineBytes;
+    return 0;
+  }
+
+  // Body lines: " Pxx:" sets the part (" P00:" ends the body), " Lxxx:"
+  // names the line whose encoded form follows on the next line.
+  void walk_body(std::FILE* cor, std::uint64_t lines_per_part, const std::string& file) {
+    char label[kReadWidth + 1];
+    char line[kReadWidth + 1];
+    std::uint64_t part = 0;
+    while (my_fgets(label, kReadWidth, cor)) {
+      if (label[0] == ' ' && label[1] == 'P') {
+        part = get_hex(after_prefix(label));
+        if (part == 0 || !my_fgets(label, kReadWidth, cor)) return;
+      }
+      const int number = get_hex(after_prefix(label));
+      if (!my_fgets(line, kReadWidth, cor)) return;
+      if (part == 0) continue;  // no part line yet
+      const std::uint64_t g = (part - 1) * lines_per_part + number;
+      if (g >= lines_ || g >= kBitmapLines || !index_.missing(static_cast<std::uint32_t>(g))) continue;
+      if (!usable(line, number)) continue;
+      write_line(static_cast<std::uint32_t>(g), line);
+      show(file);
+    }
+  }
+
+  // Checked as the decoder checks a line, repaired when it can be, and
+  // carrying the number its label gives.
+  static bool usable(char* line, int number) {
+    int carried;
+    bool ok = std::strlen(line) >= kLineChars && data_line_ok(line, carried);
+    if (!ok) ok = rebuild(line, kRebuildData) && data_line_ok(line, carried);
+    return ok && carried == number;
+  }
+
+  // Lines that follow one another are written without a new seek.
+  void write_line(std::uint32_t g, const char* line) {
+    if (g != next_line_ && std::fseek(meta_.get(), static_cast<long>(g) * kLineBytes, SEEK_SET) != 0)
+      write_failed();
+    int length = kLineBytes;
+    if (g == lines_ - 1 && index_.length % kLineBytes != 0) length = index_.length % kLineBytes;
+    decode_n_write(meta_.get(), line, length);
+    next_line_ = static_cast<std::int64_t>(g) + 1;
+    index_.set_present(g);
+    --index_.lines_left;
+  }
+
+  void show(const std::string& file) const {
+    print("Processing '%s'. Missing lines left: %ld      \r", file.c_str(), static_cast<long>(index_.lines_left));
+  }
+
+  int finish() {
+    print("\n");
+    if (!meta_) {
+      print("\a'%s': no usable correction file. Break.\n", name_.c_str());
+      return 7;
+    }
+    if (index_.lines_left > 0) {
+      write_index(meta_.get(), index_, 0);
+      close_metafile();
+      w_index_err(index_, 1);
+      print("\nCorrection of %s not successful.\n", index_.filename);
+      return 16;
+    }
+    if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
+    close_metafile();
+    char output[kOutputNameWidth + 1];
+    std::snprintf(output, sizeof output, "%s", output_.c_str());
+    test_file(nullptr, output, 1, kOutputNameWidth);
+    replace(output, meta_name_.c_str(), index_.timestamp);
+    print("\nCorrection successful! '%s', %ld bytes.\n", output, static_cast<long>(index_.length));
+    mark_success();
+    return 0;
+  }
+
+  void close_metafile() {
+    if (std::fclose(meta_.release()) != 0) write_failed();
+  }
+
+  std::string name_;
+  std::string dir_, base_, ext_;  // of the name given; base and extension cleaned
+  m_index index_{};
+  file_ptr meta_{nullptr, std::fclose};
+  std::string meta_name_;
+  std::string output_;  // the original file's name, a plain name here
+  std::uint64_t lines_ = 0;  // lines of the original file
+  std::int64_t next_line_ = -1;
+};
+
+}  // namespace
+
+int correct_meta(const char* name, int /*itsacor*/) {
+  // The corrector holds the 16 KB bitmap; keep it off the stack.
+  return std::make_unique<corrector>(name)->run();
+}
+
+}  // namespace engine
