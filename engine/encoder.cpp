@@ -91,7 +91,7 @@ bool write_part(Job& job, int part) {
   top_bottom(out.get(), job.go_buf, job.hdrname.c_str(), part, job.parts);
   char line[kLineBuffer];
   format_header_line(line, part, job.parts, job.hdrname.c_str(), static_cast<long>(job.length),
-                     static_cast<int>(part_bytes / kLineBytes), job.blocklines);
+                     static_cast<int>(ceil_div(part_bytes, kLineBytes)), job.blocklines);
   put_line(out.get(), line);
   if (job.single) std::fseek(job.in, (part - 1) * job.blocksize, SEEK_SET);
   write_data_lines(job, out.get(), part_bytes);
@@ -134,6 +134,7 @@ std::int64_t part_blocksize(std::int32_t blocksize, std::int64_t length) {
 
 int encode_file(const char* name, std::int32_t blocksize, const char* searchbin, int _part,
                 const char* head_foot) {
+  clear_success();
   if (is_error_report(name)) return make_correction_files(name, blocksize, searchbin, _part);
 
   unique_file input(std::fopen(name, "rb"));

@@ -1,0 +1,173 @@
+#include "console/menu.h"
+
+#include <cstdio>
+
+#include "console/browser.h"
+#include "console/editors.h"
+#include "console/pickers.h"
+#include "console/prompts.h"
+#include "console/state.h"
+#include "console/uscita.h"
+#include "console/window.h"
+#include "dispatch/partcount.h"
+#include "dispatch/split.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace console {
+namespace {
+
+using namespace platform;
+
+constexpr char kTitle[] = "\xB9 Esc Abort, \x11\xC4\xD9 Change, \x18\x19 Select, F2 Start \xCC";
+constexpr char kAutoqx[] = " Standard AUTOQX ";
+constexpr int kMarkerRight = 74;  // interior column of the right marker
+constexpr int kWhite = 15, kBlue = 1;
+
+const char* computer_name() { return hc >= 0 && hc < 23 ? tipoC[hc] : ""; }
+const char* autoqx() { return bytes == kBytesAutoqx ? kAutoqx : ""; }
+
+void status_window() {
+  window(1, 25, 79, 25);
+  textattr(14);
+  clrscr();
+}
+
+void status_line() {
+  status_window();
+  switch (select) {
+    case 1: cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)"); break;
+    case 2: cprintf("Selezione tipo di Terminale: %s", tipo[hh]); break;
+    case 3: cprintf("Nominativo di chi invia    : %s", sigla); break;
+    case 4: cprintf("Nome del File Selezionato  : %s", buf[kRowFile]); break;
+    case 5: cprintf("Breve Descrizione del File : %s", buf[kRowLabel]); break;
+    case 6: cprintf("Bytes delle parti(Split)   : %ld%s", static_cast<long>(bytes), autoqx()); break;
+    case 7: cprintf("Genere del File            : %s", buf[kRowCategory]); break;
+    case 8: cprintf("Tipo di Computer           : %s", computer_name()); break;
+    case 9: cprintf("Destinazione-indirizzo     : %s", buf[kRowDestination]); break;
+    case 10: cprintf("File di Testo inserito     : %s", buf[kRowInclude]); break;
+  }
+}
+
+void marker(int row, int color) {
+  textcolor(color);
+  for (const int col : {1, kMarkerRight}) {
+    gotoxy(col, row);
+    cputs(std::string_view(&cp437::kFullBlock, 1));
+  }
+}
+
+int part_count() {
+  const std::string file = first_word(buf[kRowFile]);
+  return file.empty() ? 0 : dispatch::PartiCHECK(file.c_str(), static_cast<std::uint16_t>(bytes));
+}
+
+bool fields_complete() {
+  for (const int row : {kRowFile, kRowLabel, kRowCategory, kRowComputer, kRowDestination})
+    if (buf[row][0] == '\0') return false;
+  return sigla[0] != '\0';
+}
+
+// The row's Enter action; false when it did nothing (no redraw).
+bool enter(int row) {
+  switch (row) {
+    case 1: Send(); break;
+    case 2: Type(); break;
+    case 3: callsign_prompt(); break;
+    case 4: file_choice(); break;
+    case 5:
+      if (sigla[0] == '\0') return false;
+      Label();
+      break;
+    case 6: Bytes(); break;
+    case 7: TypeGENERE(); break;
+    case 8:
+      if (const int r = TypeCOMPUTER(); r >= 0) hc = r;
+      break;
+    case 9: destination_prompt(); break;
+    case 10:
+      if (winINCLUDE() != -1) std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
+      break;
+  }
+  return true;
+}
+
+// Runs keys until one leads to a redraw.
+void keys() {
+  for (;;) {
+    t = platform::time();
+    if (t - tempo > kIdleSeconds) uscita();
+    if (!bioskey(1)) continue;
+    tempo = t;
+    conferma = bioskey(0);
+    if (conferma == 0) continue;
+    window(4, 8, 78, 21);
+    textattr(0);
+    switch (conferma) {
+      case key::kEsc: uscita();
+      case key::kDown:
+      case key::kUp: {
+        const int step = conferma == key::kDown ? 1 : -1;
+        if (select + step < 1 || select + step > kMenuRows) break;
+        marker(select, kBlue);
+        select += step;
+        marker(select, kWhite);
+        break;
+      }
+      case key::kF2:
+        if (fields_complete()) {
+          dispatch::split();
+        } else {
+          write_stdout("\a");
+        }
+        break;
+      case key::kEnter:
+        if (enter(select)) return;
+        break;
+      default: break;
+    }
+    status_line();
+  }
+}
+
+}  // namespace
+
+void draw_menu() {
+  _setcursortype(kCursorHidden);
+  if (bytes < kBytesMin || bytes > kBytesMax) bytes = kBytesAutoqx;
+  status_window();
+  cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split) ");
+  win(kTitle, 3, 7, 79, 22, 14, 1, 15);
+  const int count = part_count();
+  // Whatever the engine printed during the count gives way to the menu.
+  clrscr();
+  cprintf("  Type Send    : %s", send[ii]);
+  cprintf("\r\n  Type select  : %s", tipo[hh]);
+  cprintf("\r\n  Callsign     : %s", sigla);
+  if (count > 0) {
+    cprintf("\r\n  Files Select : %s %ldk %d Parts", buf[kRowFile], lung / 1024, count);
+  } else {
+    cprintf("\r\n  Files Select :");
+    buf[kRowFile][0] = '\0';
+  }
+  cprintf("\r\n  Label        : %s", buf[kRowLabel]);
+  cprintf("\r\n  Bytes Split  : %ld%s", static_cast<long>(bytes), autoqx());
+  cprintf("\r\n  Type file    : %s", buf[kRowCategory]);
+  cprintf("\r\n  Computer     : %s", computer_name());
+  cprintf("\r\n  Destination  : %s", buf[kRowDestination]);
+  cprintf("\r\n  Include Text : %s", buf[kRowInclude]);
+  textbackground(kBlue);
+  marker(select, kWhite);
+  tempo = platform::time();
+}
+
+void menu() {
+  for (;;) {
+    draw_menu();
+    keys();
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,128 @@
+#include "console/prompts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/browser.h"
+#include "console/settings.h"
+#include "console/state.h"
+#include "console/window.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace console {
+namespace {
+
+constexpr std::size_t kCallsignMin = 3;
+constexpr std::size_t kCallsignMax = 6;
+constexpr std::size_t kParteWidth = 5;  // the recipient's letters that tell SYSOP
+constexpr long kFreeMargin = 20000;     // bytes beyond twice the file's size
+constexpr char kPrivate[] = "_PRIVAT_";
+constexpr char kRefused[] = "\a\a";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Up to three blank-delimited words.
+struct Words {
+  std::string kind, recipient, route;
+};
+
+Words split_words(std::string_view text) {
+  Words w;
+  std::string* slots[] = {&w.kind, &w.recipient, &w.route};
+  std::size_t pos = 0;
+  for (std::string* slot : slots) {
+    pos = text.find_first_not_of(" \t", pos);
+    if (pos == std::string_view::npos) break;
+    const auto end = text.find_first_of(" \t", pos);
+    *slot = std::string(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return w;
+}
+
+void copy_row(char* row, std::string_view text) {
+  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
+}
+
+void drop_file(const char* message) {
+  platform::write_stdout(message);
+  platform::sleep(2);
+  buf[kRowFile][0] = '\0';
+}
+
+}  // namespace
+
+std::string first_word(std::string_view text) { return split_words(text).kind; }
+
+bool callsign_valid(std::string_view answer) {
+  return answer.size() >= kCallsignMin && answer.size() <= kCallsignMax &&
+         (is_digit(answer[1]) || is_digit(answer[2]));
+}
+
+std::optional<std::string> destination_from(std::string_view answer, bool& privat) {
+  const Words w = split_words(answer);
+  const std::string parte = w.recipient.substr(0, kParteWidth);
+  std::string recipient = w.recipient;
+  privat = w.kind == "SP";
+  if (w.kind == "SB" && !recipient.empty() && recipient.front() != 'Q') recipient = "Q" + recipient;
+  if (!recipient.empty() && recipient.front() != 'Q' && parte == "SYSOP") recipient = "Q" + recipient;
+  // An empty recipient is refused before any "Q" could stand in for it.
+  if (w.recipient.empty() || (w.kind != "SP" && w.kind != "SB")) return std::nullopt;
+  std::string destination = w.kind + " " + recipient + " " + w.route;
+  if (destination.size() >= kRowWidth) return std::nullopt;
+  return destination;
+}
+
+void callsign_prompt() {
+  for (;;) {
+    load_settings();
+    input(" Insert Callsign ", sigla, "\r\n OLD Callsign:", "NEW Callsign: ", 10, 10, 50, 17, 11, 4, 14);
+    if (callsign_valid(stringa)) break;
+    platform::write_stdout(kRefused);
+  }
+  copy_row(sigla, stringa);
+  save_settings_or_exit();
+}
+
+void destination_prompt() {
+  // One row more than the three the texts need, so the example stays in sight.
+  input(" Insert Destination ", buf[kRowDestination],
+        "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ...\r\n\n OLD Destination:", "NEW Destination: ", 10, 9,
+        70, 14, 11, 4, 14);
+  const Words w = split_words(stringa);
+  copy_row(uso1, w.kind);
+  copy_row(uso2, w.recipient);
+  copy_row(uso, w.route);
+  bool privat = false;
+  const auto destination = destination_from(stringa, privat);
+  if (privat) copy_row(buf[kRowCategory], kPrivate);
+  if (!destination) {
+    platform::write_stdout(kRefused);
+    return;
+  }
+  copy_row(buf[kRowDestination], *destination);
+}
+
+void file_choice() {
+  using namespace platform;
+  if (winFILES() == -1) {
+    buf[kRowFile][0] = '\0';
+    return;
+  }
+  copy_row(buf[kRowFile], cp437::upper(first_word(fileSCELTO)));
+  if (findfirst(buf[kRowFile], &ffblk, attr::kSearchAll) != 0) return;
+  lung = file_long = ffblk.ff_fsize;
+  drive = getdisk();
+  getdfree(drive + 1, &freeD);
+  if (freeD.df_sclus == kDfreeFailed) {
+    drop_file("Error in the drive\n");
+    return;
+  }
+  avail = static_cast<long long>(freeD.df_avail) * freeD.df_bsec * freeD.df_sclus;
+  if (2LL * lung + kFreeMargin > avail) drop_file("Error in the drive: not free bytes");
+}
+
+}  // namespace console

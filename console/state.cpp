@@ -1,0 +1,55 @@
+#include "console/state.h"
+
+#include <cstring>
+
+namespace console {
+
+const char versione[5] = "1.11";
+const char send[6][kTableWidth] = {"Send Split File"};
+const char tipo[7][kTableWidth] = {
+    "Import in TSTHOST", "Import in TSTHWIN", "Import in FBB", "Import in WinFBB",
+    "Import in TPK",     "Write new QVX.OK",  "Write in the QVX.OK",
+};
+const char tipoC[23][kNameWidth] = {
+    "IBM-Ms Dos", "ATARI St",     "COMMODOR Amiga", "COMMODOR C64-128",
+    "APPLE Mac",  "SPECTRUM-ZX81", "Standard MSX",  "HP48",
+};
+
+char sigla[kSiglaWidth];
+std::int32_t bytes;
+char buf[12][kRowWidth];
+int ii, hh, hc, select, conferma;
+long t, tempo, ttt;
+int curX, curY;
+unsigned char buffer[4096];
+long lung, file_long;
+char fileSCELTO[kRowWidth];
+char uso1[kRowWidth], uso2[kRowWidth], uso[100];
+int drive;
+platform::dfree freeD;
+long long avail;
+platform::ffblk ffblk;
+char stringa[kRowWidth];
+
+void reset() {
+  std::memset(sigla, 0, sizeof sigla);
+  bytes = 0;
+  std::memset(buf, 0, sizeof buf);
+  ii = hh = hc = conferma = 0;
+  select = 1;
+  t = tempo = ttt = 0;
+  curX = curY = 1;
+  std::memset(buffer, 0, sizeof buffer);
+  lung = file_long = 0;
+  std::memset(fileSCELTO, 0, sizeof fileSCELTO);
+  std::memset(uso1, 0, sizeof uso1);
+  std::memset(uso2, 0, sizeof uso2);
+  std::memset(uso, 0, sizeof uso);
+  drive = 0;
+  freeD = platform::dfree{};
+  avail = 0;
+  ffblk = platform::ffblk{};
+  std::memset(stringa, 0, sizeof stringa);
+}
+
+}  // namespace console

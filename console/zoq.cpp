@@ -1,0 +1,144 @@
+#include "console/zoq.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/menu.h"
+#include "console/settings.h"
+#include "console/state.h"
+#include "console/window.h"
+#include "engine/engine.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace console {
+namespace {
+
+using namespace platform;
+
+constexpr int kWhite = 15, kBlack = 0, kBlue = 1, kLightCyan = 11;
+constexpr unsigned kStartPause = 3;
+constexpr int kBackgroundCells = kScreenWidth * (kScreenHeight - 1);  // row 25 is the status line
+
+// ZOQ in large letters: "#" a full block, the rest double lines.
+constexpr const char* kLetters[] = {
+    "#######\xBB  ######\xBB   ######\xBB   ",
+    "\xC8\xCD\xCD###\xC9\xBC ##\xC9\xCD\xCD\xCD##\xBB ##\xC9\xCD\xCD\xCD##\xBB  ",
+    "  ###\xC9\xBC  ##\xBA   ##\xBA ##\xBA   ##\xBA  ",
+    " ###\xC9\xBC   ##\xBA   ##\xBA ##\xBA   ##\xBA  ",
+    "#######\xBB \xC8######\xC9\xBC \xC8######\xC9##\xBB",
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC  \xC8\xCD\xCD\xCD\xCD\xCD\xBC   \xC8\xCD\xCD\xCD\xCD\xCD\xBC\xC8\xCD\xBC",
+};
+constexpr int kLettersColumn = 15;
+constexpr int kTextColumn = 4;
+
+// Detected at start: the last one found wins.
+struct Detected {
+  const char* program;
+  int output;
+};
+constexpr Detected kPrograms[] = {
+    {"TSTHOST.EXE", kTsthost}, {"TSTHWIN.EXE", kTsthwin}, {"BINSERV.EXE", kFbb},
+    {"BINWFBB.EXE", kWinFbb},  {"TPK.EXE", kTpk},
+};
+
+bool quiet_start(int argc, char** argv) {
+  return argc > 1 && cp437::upper(argv[1]) == "NV";
+}
+
+void connect_engine() {
+  engine::set_host(engine::Host{
+      [](std::string_view text) { write_stdout(text); },
+      [] { return platform::getch(); },
+      [](std::size_t n) { return platform::gets(n); },
+      [](int code) { platform::exit(code); },
+  });
+}
+
+void start_screen() {
+  window(12, 10, 71, 22);
+  textcolor(kWhite);
+  textbackground(kBlack);
+  clrscr();
+  for (int row = 0; row < 6; ++row) {
+    gotoxy(kLettersColumn, row + 2);
+    for (const char* c = kLetters[row]; *c; ++c) {
+      const char glyph = *c == '#' ? cp437::kFullBlock : *c;
+      cputs(std::string_view(&glyph, 1));
+    }
+  }
+  textbackground(kBlue);
+  gotoxy(kTextColumn, 9);
+  cprintf("%23sZOQ %s%23s", "", versione, "");
+  gotoxy(kTextColumn, 10);
+  cprintf("       Send SPLIT qorva, Label, Info, Text, File      \r\n");
+  gotoxy(kTextColumn, 11);
+  cprintf("for Tsthost,TsthWin,FBB,WinFBB,TPK and Packet Terminal");
+}
+
+void background() {
+  window(1, 1, kScreenWidth, kScreenHeight);
+  textcolor(kLightCyan);
+  textbackground(kBlack);
+  clrscr();
+  cputs(std::string(kBackgroundCells, cp437::kDarkShade));
+}
+
+void header() {
+  char title[kRowWidth];
+  std::snprintf(title, sizeof title, " ZOQ %s by Tarvio QQ0QQQ ", versione);
+  win(title, 3, 2, 79, 4, 10, 4, 11);
+  cprintf(" Send Split, Label, Info, Text, File (TSTHOST, TSTHWIN, FBB, TPK ...)");
+}
+
+void detect_output() {
+  hh = kNewQvxOk;
+  for (const Detected& d : kPrograms)
+    if (findfirst(d.program, &ffblk, attr::kSearchAll) == 0) hh = d.output;
+}
+
+}  // namespace
+
+int mouseOK() {
+  mouse_show();
+  return 0;
+}
+
+void mouseKO() { mouse_hide(); }
+
+void main(int argc, char** argv) {
+  connect_engine();
+  const bool quiet = quiet_start(argc, argv);
+  curX = wherex();
+  curY = wherey();
+  gettext(1, 1, kScreenWidth, kScreenHeight, buffer);
+
+  window(1, 1, kScreenWidth, kScreenHeight);
+  textcolor(kWhite);
+  textbackground(kBlack);
+  clrscr();
+  _setcursortype(kCursorHidden);
+  mouseKO();
+  mouseOK();
+
+  start_screen();
+  if (!quiet) {
+    write_stdout("\a\a");
+    platform::sleep(kStartPause);
+  }
+  background();
+  select = 1;
+  header();
+  ttt = platform::time();
+  if (!load_settings()) bytes = kBytesDefault;
+  std::snprintf(buf[kRowComputer], kRowWidth, "IBM");
+  std::snprintf(buf[kRowDestination], kRowWidth, "SB QSPLIT @ITA");
+  detect_output();
+  menu();
+}
+
+}  // namespace console

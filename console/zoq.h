@@ -1,0 +1,13 @@
+// The console program: start screen, settings, detection of the mailbox
+// program in use, then the main menu.
+#pragma once
+
+namespace console {
+
+// Runs until the program ends (through uscita); does not return.
+[[noreturn]] void main(int argc, char** argv);
+
+int mouseOK();  // shows the mouse pointer; 0
+void mouseKO(); // hides it
+
+}  // namespace console

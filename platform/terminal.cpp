@@ -1,0 +1,251 @@
+#define NCURSES_NOMACROS
+#include "platform/terminal.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <langinfo.h>
+#include <memory>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <chrono>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace platform::terminal {
+namespace {
+
+constexpr int kPollMillis = 50;        // how long a poll waits for a key
+constexpr auto kPresentGap = std::chrono::milliseconds(40);  // output bursts
+constexpr int kEscDelayMillis = 25;
+
+// DOS colour numbers (blue = 1, red = 4) in curses order.
+constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Written by the signal handler, so prepared beforehand.
+char restore_sequence[256];
+struct termios saved_termios;
+volatile std::sig_atomic_t restored = 0;
+
+void on_signal(int sig) {
+  if (!restored) {
+    restored = 1;
+    ssize_t ignored = ::write(STDOUT_FILENO, restore_sequence, std::strlen(restore_sequence));
+    (void)ignored;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  }
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void restore() {
+  if (restored) return;
+  restored = 1;
+  ::endwin();
+}
+
+void prepare_restore_sequence() {
+  std::string seq;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* s = ::tigetstr(const_cast<char*>(cap));
+    if (s && s != reinterpret_cast<const char*>(-1)) seq += s;
+  }
+  std::snprintf(restore_sequence, sizeof restore_sequence, "%s", seq.c_str());
+}
+
+bool use_utf8() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+}
+
+// Stand-ins where the terminal cannot show Unicode.
+char32_t ascii_form(char32_t c) {
+  if (c < 0x7F) return c;
+  if (c == 0x2500 || c == 0x2550) return '-';
+  if (c == 0x2502 || c == 0x2551) return '|';
+  if (c > 0x2500 && c < 0x2580) return '+';
+  if (c >= 0x2580 && c < 0x25A0) return '#';
+  return '?';
+}
+
+int key_value(int status, wint_t ch) {
+  if (status == KEY_CODE_YES) {
+    if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
+      return key::kF1 + (static_cast<int>(ch - KEY_F(1)) << 8);
+    switch (ch) {
+      case KEY_UP: return key::kUp;
+      case KEY_DOWN: return key::kDown;
+      case KEY_LEFT: return key::kLeft;
+      case KEY_RIGHT: return key::kRight;
+      case KEY_PPAGE: return key::kPgUp;
+      case KEY_NPAGE: return key::kPgDn;
+      case KEY_HOME: return key::kHome;
+      case KEY_END: return key::kEnd;
+      case KEY_IC: return key::kInsert;
+      case KEY_DC: return key::kDelete;
+      case KEY_ENTER: return key::kEnter;
+      case KEY_BACKSPACE: return key::kBackspace;
+      case KEY_C1: return key::kOneKeypad;
+      default: return 0;
+    }
+  }
+  if (ch == '\n' || ch == '\r') return key::kEnter;
+  if (ch == 0x7F || ch == '\b') return key::kBackspace;
+  if (ch < 0x80) return key::for_char(static_cast<unsigned char>(ch));
+  const auto byte = cp437::from_unicode(static_cast<char32_t>(ch));
+  return byte ? *byte : 0;
+}
+
+class Terminal final : public Backend {
+ public:
+  explicit Terminal(bool utf8) : utf8_(utf8) { setup_colors(); }
+
+  bool key_waiting() override {
+    if (!pending_.empty()) return true;
+    read_into_pending(kPollMillis);
+    return !pending_.empty();
+  }
+
+  int next_key() override {
+    while (pending_.empty()) read_into_pending(kPollMillis * 4);
+    const int k = pending_.front();
+    pending_.pop_front();
+    return k;
+  }
+
+  long now() override { return static_cast<long>(std::time(nullptr)); }
+
+  void sleep(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+
+  void beep() override { ::beep(); }
+  void sound(unsigned hz) override {
+    if (hz != 0) ::beep();
+  }
+
+  void present(bool force) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_present_ < kPresentGap) return;
+    last_present_ = now;
+    int rows, cols;
+    getmaxyx(stdscr, rows, cols);
+    if (rows < kScreenHeight || cols < kScreenWidth) {
+      show_too_small(cols, rows);
+      return;
+    }
+    for (int y = 1; y <= kScreenHeight; ++y)
+      for (int x = 1; x <= kScreenWidth; ++x) draw_cell(x, y);
+    ::curs_set(cursor_shape() == kCursorHidden ? 0 : 1);
+    ::wmove(stdscr, cursor_screen_y() - 1, cursor_screen_x() - 1);
+    ::wrefresh(stdscr);
+  }
+
+  [[noreturn]] void exit(int code) override {
+    restore();
+    std::exit(code);
+  }
+
+ private:
+  void setup_colors() {
+    if (!::has_colors()) return;
+    ::start_color();
+    bright_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    if (bright_) {
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          ::init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColor[fg & 7] + (fg & 8)),
+                      kCursesColor[bg]);
+    } else if (COLOR_PAIRS >= 64) {
+      ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int pair = 1; pair < 64; ++pair)
+        ::init_pair(static_cast<short>(pair), kCursesColor[pair & 7], kCursesColor[pair >> 3]);
+    }
+    colors_ = bright_ || COLOR_PAIRS >= 64;
+  }
+
+  void draw_cell(int x, int y) {
+    const Cell& c = cell(x, y);
+    const int fg = c.attr & 0x0F, bg = (c.attr >> 4) & 0x07;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    if (bright_) {
+      pair = static_cast<short>(1 + bg * 16 + fg);
+    } else if (colors_) {
+      pair = static_cast<short>(bg * 8 + (fg & 7));
+      if (fg & 8) attrs |= A_BOLD;
+    } else if (bg != 0) {
+      attrs |= A_REVERSE;
+    }
+    char32_t g = cp437::glyph(c.ch);
+    if (!utf8_) g = ascii_form(g);
+    const wchar_t text[2] = {static_cast<wchar_t>(g), L'\0'};
+    cchar_t cc;
+    ::setcchar(&cc, text, attrs, pair, nullptr);
+    ::mvwadd_wch(stdscr, y - 1, x - 1, &cc);
+  }
+
+  void show_too_small(int cols, int rows) {
+    ::werase(stdscr);
+    char message[96];
+    std::snprintf(message, sizeof message, "ZOQ needs a terminal of 80x25; this one is %dx%d.", cols, rows);
+    ::mvwaddnstr(stdscr, 0, 0, message, cols);
+    ::wrefresh(stdscr);
+  }
+
+  void read_into_pending(int millis) {
+    ::wtimeout(stdscr, millis);
+    wint_t ch;
+    const int status = ::wget_wch(stdscr, &ch);
+    if (status == ERR) return;
+    if (status == KEY_CODE_YES && ch == static_cast<wint_t>(KEY_RESIZE)) {
+      present(true);
+      return;
+    }
+    if (const int k = key_value(status, ch); k != 0) pending_.push_back(k);
+  }
+
+  bool utf8_;
+  bool bright_ = false;
+  bool colors_ = false;
+  std::deque<int> pending_;
+  std::chrono::steady_clock::time_point last_present_{};
+};
+
+}  // namespace
+
+bool start() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "zoq: needs a terminal\n");
+    return false;
+  }
+  const bool utf8 = use_utf8();
+  ::tcgetattr(STDIN_FILENO, &saved_termios);
+  if (!::newterm(nullptr, stdout, stdin)) {
+    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+    return false;
+  }
+  prepare_restore_sequence();
+  ::raw();
+  ::noecho();
+  ::nonl();
+  ::keypad(stdscr, TRUE);
+  ::set_escdelay(kEscDelayMillis);
+  std::atexit(restore);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, on_signal);
+  set_backend(std::make_unique<Terminal>(utf8));
+  return true;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,51 @@
+// Runs the console program headless in a temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/state.h"
+#include "console/zoq.h"
+#include "engine/engine.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "tests/platform/temp_dir.h"
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  static constexpr long kStart = 1'000'000'000;
+
+  void SetUp() override {
+    console::reset();
+    engine::reset();
+    platform::headless::start(kStart);
+  }
+  // Every scripted key and probe was used: a probe that never ran checked nothing.
+  void TearDown() override { EXPECT_TRUE(platform::headless::script_done()); }
+
+  // Runs "zoq arg" until it ends; its exit code.
+  static int run_zoq(std::string arg = "NV") {
+    char program[] = "zoq";
+    char* argv[] = {program, arg.data(), nullptr};
+    try {
+      console::main(2, argv);
+    } catch (const platform::headless::ProgramExit& e) {
+      return e.code;
+    }
+  }
+
+  // Menu row 1-10 as drawn inside the menu box (interior columns 1-75).
+  static std::string menu_line(int row) { return trimmed(platform::row_text(7 + row).substr(3, 75)); }
+  static std::string status_line() { return trimmed(platform::row_text(25)); }
+  static std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+
+  // Keys that walk the marker from row 1 to row and press Enter there.
+  static void enter_row(int row) {
+    for (int i = 1; i < row; ++i) platform::headless::keys({platform::key::kDown});
+    platform::headless::keys({platform::key::kEnter});
+  }
+
+  TempDir dir;
+};

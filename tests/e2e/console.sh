@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# zoq NV in tmux at 80x25 in an empty directory: type a callsign and a
+# destination, read the screen and QVX.DAT, leave with Esc and check the
+# exit code and that the shell's screen came back.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+session="zoq-e2e-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
+screen() { tmux capture-pane -p -t "$session"; }
+# Waits until the screen shows the text (fixed string), at most 10 seconds.
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never shown: $1"
+}
+expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
+
+export LC_ALL=C.UTF-8
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
+tmux send-keys -t "$session" "PS1='$ '; clear; echo SHELL-BEFORE" Enter
+wait_for "SHELL-BEFORE"
+tmux send-keys -t "$session" "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+wait_for "Type Send    : Send Split File"
+
+expect_line "╔ ZOQ 1.11 by Tarvio QQ0QQQ ═"
+expect_line "╔╣ Esc Abort, ◄─┘ Change, ↑↓ Select, F2 Start ╠═"
+expect_line "╚═══════════════════════════════════════════════════════════════════════════╝"
+expect_line "║  Bytes Split  : 10000 "
+expect_line "║  Destination  : SB QSPLIT @ITA "
+expect_line "Selezione tipo di lavoro   : Invio Programma in parti(Split)"
+[ "$(screen | head -1)" = "$(printf '▓%.0s' $(seq 80))" ] || fail "background row"
+
+tmux send-keys -t "$session" Down Down Enter
+wait_for "NEW Callsign:"
+tmux send-keys -t "$session" "qq0xyz" Enter
+wait_for "Callsign     : QQ0XYZ"
+[ "$(cat "$work/QVX.DAT")" = "$(printf 'QQ0XYZ 10000\r')" ] || fail "QVX.DAT holds: $(cat -A "$work/QVX.DAT")"
+
+for _ in 1 2 3 4 5 6; do tmux send-keys -t "$session" Down; done
+tmux send-keys -t "$session" Enter
+wait_for "NEW Destination:"
+expect_line "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ..."
+tmux send-keys -t "$session" "sb all @ita" Enter
+wait_for "Destination  : SB QALL @ITA"
+tmux send-keys -t "$session" Up
+wait_for "Tipo di Computer           : IBM-Ms Dos"
+expect_line "║  Callsign     : QQ0XYZ "
+
+tmux send-keys -t "$session" Escape
+wait_for "EXIT=1"
+expect_line "SHELL-BEFORE"
+screen | grep -qF "Type Send" && fail "the menu is still on the shell's screen"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen still on"
+[ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor still hidden"
+[ -z "$(ls -A "$work" | grep -v '^QVX.DAT$')" ] || fail "files left behind: $(ls -A "$work")"
+
+# A terminal too small gets a message; SIGTERM still gives the terminal back.
+tmux send-keys -t "$session" "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+wait_for "Callsign     : QQ0XYZ"
+tmux resize-window -t "$session" -x 60 -y 20
+wait_for "ZOQ needs a terminal of 80x25; this one is 60x20."
+tmux resize-window -t "$session" -x 80 -y 25
+wait_for "Callsign     : QQ0XYZ"
+shell_pid=$(tmux display -p -t "$session" '#{pane_pid}')
+zoq_pid=$(pgrep -P "$shell_pid" zoq) || fail "no zoq process"
+kill -TERM "$zoq_pid"
+wait_for "EXIT=143"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen on after SIGTERM"
+[ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor hidden after SIGTERM"
+echo "PASS"
