@@ -3,11 +3,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/crc_algebra.h"
+
 namespace engine {
 
 unsigned char code[kCodeSize];
 unsigned char decode[256];
 std::uint16_t crctab[256];
+unsigned char code_pair[kCodePairs][2];
 
 namespace {
 
@@ -47,26 +50,34 @@ void init_codetab() {
   int digit = 0;
   for (const CodeRange& r : kCodeRanges)
     for (int c = r.first; c <= r.last; ++c) code[digit++] = static_cast<unsigned char>(c);
+  for (int v = 0; v < kCodePairs; ++v) {
+    code_pair[v][0] = code[v % kCodeSize];
+    code_pair[v][1] = code[v / kCodeSize];
+  }
 }
 
+// Both take eight characters a step (crc_algebra.h); the result is that of
+// crc_step applied to one character after the other.
 std::uint16_t line_crc(const char* text, int n) {
-  std::uint16_t crc = 0;
-  for (int i = 0; i < n; ++i) crc = crc_step(crc, static_cast<unsigned char>(text[i]));
-  return crc;
+  return n > 0 ? sliced_line_crc(reinterpret_cast<const unsigned char*>(text),
+                                 static_cast<std::size_t>(n))
+               : 0;
 }
 
 std::uint16_t line_crc_reverse(const char* text, int last) {
-  std::uint16_t crc = 0;
-  for (int i = last; i >= 0; --i) crc = crc_step(crc, static_cast<unsigned char>(text[i]));
-  return crc;
+  return last >= 0 ? sliced_line_crc_reverse(reinterpret_cast<const unsigned char*>(text),
+                                             static_cast<std::size_t>(last) + 1)
+                   : 0;
 }
 
+// Two digits a step: one division by 216^2 in place of two by 216.
 void put_base216(char* out, std::uint32_t value, int digits) {
-  for (int i = 0; i < digits - 1; ++i) {
-    out[i] = static_cast<char>(code[value % kCodeSize]);
-    value /= kCodeSize;
-  }
-  out[digits - 1] = static_cast<char>(code[value]);
+  for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
+    std::memcpy(out, code_pair[value % kCodePairs], 2);
+  if (digits == 2)
+    std::memcpy(out, code_pair[value], 2);
+  else
+    out[0] = static_cast<char>(code[value]);
 }
 
 std::uint32_t get_base216(const char* in, int digits) {
@@ -86,9 +97,10 @@ void crc2(std::uint16_t& crc, const char* line) {
   crc = static_cast<std::uint16_t>(get_base216(line + 67, 2));
 }
 
-void add_crc2(char* line) {
-  std::uint16_t crc = line_crc_reverse(line, 66) & 0x7FFF;
-  put_base216(line + 67, crc, 2);
+void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, 66)); }
+
+void put_crc2(char* line, std::uint16_t reverse_crc) {
+  put_base216(line + 67, reverse_crc & 0x7FFF, 2);
   line[69] = '\0';
 }
 

@@ -12,10 +12,13 @@ constexpr unsigned char kNotCode = 255;  // decode[] of a character outside the 
 extern unsigned char code[kCodeSize];     // digit -> character
 extern unsigned char decode[256];         // character -> digit, or kNotCode
 extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
+// code_pair[v], v below 216^2: the two characters of v, low digit first.
+constexpr int kCodePairs = kCodeSize * kCodeSize;
+extern unsigned char code_pair[kCodePairs][2];
 
 void init_crctab();
 void init_decodetab();
-void init_codetab();
+void init_codetab();  // code and code_pair
 
 // One step of the line CRC: the character is shifted into the register
 // (not combined with its top byte), so no zero bits are ever appended.
@@ -36,6 +39,8 @@ std::uint32_t get_base216(const char* in, int digits);
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line);
 void crc2(std::uint16_t& crc, const char* line);
 void add_crc2(char* line);        // fills positions 67, 68 and the NUL at 69
+// The same from the reverse line CRC of positions 66 down to 0, known already.
+void put_crc2(char* line, std::uint16_t reverse_crc);
 int mcrc(char* line, int flag);   // check character after the marker
 
 // Skips leading "0"s, then reads a hexadecimal number; its low 16 bits.

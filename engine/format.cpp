@@ -1,10 +1,12 @@
 #include "engine/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/crc_algebra.h"
 #include "engine/files.h"
 
 namespace engine {
@@ -17,17 +19,17 @@ constexpr int kDataChars = 64;    // positions 0 to 63
 constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
 
 // Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
-// significant first.
+// significant first. The eight bytes from the one a value starts in hold
+// it whole, so each value is one big-endian load and two shifts.
 void pack_half(const unsigned char* bytes, std::uint32_t* values) {
-  std::uint64_t bits = 0;
-  int held = 0;
-  for (int i = 0; i < kHalfBytes; ++i) {
-    bits = bits << 8 | bytes[i];
-    held += 8;
-    if (held >= 31) {
-      held -= 31;
-      *values++ = static_cast<std::uint32_t>(bits >> held) & kValueMask;
-    }
+  unsigned char padded[kHalfBytes + 8] = {};
+  std::memcpy(padded, bytes, kHalfBytes);
+  for (int i = 0; i < kGroups; ++i) {
+    const int bit = 31 * i;
+    std::uint64_t window;
+    std::memcpy(&window, padded + bit / 8, sizeof window);
+    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+    values[i] = static_cast<std::uint32_t>((window << (bit % 8)) >> 33);
   }
 }
 
@@ -66,10 +68,12 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   pack_half(bytes, values);
   pack_half(bytes + kHalfBytes, values + kGroups);
   for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
-  std::uint16_t csequence = line_crc(line, kDataChars);
-  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
+  // Both CRCs of the data characters in one pass; the second checksum then
+  // takes in the three characters written in front of them (66 to 64).
+  const CrcPair csequence = sliced_line_crcs(reinterpret_cast<unsigned char*>(line), kDataChars);
+  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence.forward & 0x3FFF);
   put_base216(line + kDataChars, v, 3);
-  add_crc2(line);
+  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), csequence.reverse, kDataChars));
 }
 
 void decode_data_line(const char* line, unsigned char* bytes) {

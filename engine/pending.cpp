@@ -21,6 +21,4 @@ int control_decode(const char* name) { return not_built(name, "Decoding"); }
 
 int correct_meta(const char* name, int) { return not_built(name, "Applying correction files"); }
 
-int make_new_err(const char* name) { return not_built(name, "Recreating the error report"); }
-
 }  // namespace engine

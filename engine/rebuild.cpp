@@ -101,7 +101,7 @@ int remove_one(char* line, int flag) {
 
 }  // namespace
 
-int rebuild(char* line, int flag) {
+int rebuild_search(char* line, int flag) {
   switch (std::strlen(line)) {
     case kFramedLength: return insert(line, flag);
     case kFramedLength + 1: return substitute(line, flag);

@@ -19,11 +19,14 @@ constexpr int kRebuildStop = 2;
 // (positions 67-68, over 66..0) and then the line's own check: the line
 // checksum for a data line, the check character for a header or stop line.
 //
-// The search is literal and its order is part of the contract: positions
-// from the highest down (66, or 67 for a deletion), and at each position the
-// candidates in code-table order; the first candidate that passes wins.
+// The first candidate that passes wins: positions from the highest down
+// (66, or 67 for a deletion), and at each position the candidates in
+// code-table order. rebuild() solves for the candidates that can match the
+// second checksum instead of trying them; rebuild_search() tries them one by
+// one, and is kept as the definition the solver is tested against.
 // Returns 1 and rewrites line in place when repaired, 0 (line unchanged)
 // otherwise. The buffer must hold at least 71 bytes (a repaired line and NUL).
 int rebuild(char* line, int flag);
+int rebuild_search(char* line, int flag);
 
 }  // namespace engine

@@ -1,0 +1,99 @@
+// The per-line work of the encoder and the decoder: building a data line,
+// checking one, turning one back into bytes, and reading lines of a part
+// file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/code.h"
+#include "engine/files.h"
+#include "engine/format.h"
+
+namespace {
+
+constexpr int kLines = 512;
+
+void init_tables() {
+  engine::init_crctab();
+  engine::init_decodetab();
+  engine::init_codetab();
+}
+
+std::vector<unsigned char> random_bytes(std::size_t n) {
+  std::mt19937 rng(62);
+  std::vector<unsigned char> bytes(n);
+  for (auto& b : bytes) b = static_cast<unsigned char>(rng());
+  return bytes;
+}
+
+// The data lines of one full part, each with its CR LF.
+std::string part_text() {
+  const auto bytes = random_bytes(kLines * engine::kLineBytes);
+  std::string text;
+  char line[engine::kLineBuffer];
+  for (int i = 0; i < kLines; ++i) {
+    engine::encode_data_line(line, &bytes[i * engine::kLineBytes], i);
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void BM_EncodeDataLine(benchmark::State& state) {
+  init_tables();
+  const auto bytes = random_bytes(kLines * engine::kLineBytes);
+  char line[engine::kLineBuffer];
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      engine::encode_data_line(line, &bytes[i * engine::kLineBytes], i);
+      benchmark::DoNotOptimize(line);
+    }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_CheckDataLine(benchmark::State& state) {
+  init_tables();
+  const std::string text = part_text();
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      int number;
+      benchmark::DoNotOptimize(engine::data_line_ok(&text[i * engine::kDiskLine], number));
+    }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_DecodeDataLine(benchmark::State& state) {
+  init_tables();
+  const std::string text = part_text();
+  unsigned char bytes[engine::kLineBytes];
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      engine::decode_data_line(&text[i * engine::kDiskLine], bytes);
+      benchmark::DoNotOptimize(bytes);
+    }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+void BM_ReadLine(benchmark::State& state) {
+  init_tables();
+  std::string text = part_text();
+  char line[engine::kLineBuffer + 1];
+  for (auto _ : state) {
+    std::FILE* in = fmemopen(text.data(), text.size(), "rb");
+    while (engine::my_fgets(line, 80, in)) benchmark::DoNotOptimize(line);
+    std::fclose(in);
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+BENCHMARK(BM_EncodeDataLine);
+BENCHMARK(BM_CheckDataLine);
+BENCHMARK(BM_DecodeDataLine);
+BENCHMARK(BM_ReadLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,180 @@
+// Whole processes side by side on the largest file a set can hold (255
+// parts of 512 lines, 8094720 bytes): qorva encoding and decoding it beside
+// uuencode and uudecode, and decoding the set with two faults in every data
+// line. Each iteration times one process from fork to exit; its peak
+// resident memory is reported as peak_rss_KiB.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFileBytes = 255 * 512 * 62;
+constexpr int kLineChars = 69;
+
+struct Run {
+  double seconds;
+  long peak_rss_kib;
+};
+
+// Runs argv in dir with standard output going to out_file (or /dev/null).
+Run run(const fs::path& dir, const std::vector<std::string>& args,
+        const fs::path& out_file = "/dev/null") {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+    std::fprintf(stderr, "%s did not run\n", args[0].c_str());
+    std::exit(1);
+  }
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+void write_random_file(const fs::path& path) {
+  std::mt19937_64 rng(8094720);
+  std::vector<std::uint64_t> words(kFileBytes / 8);
+  for (auto& w : words) w = rng();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(words.data()), kFileBytes);
+}
+
+// Two characters of every data line changed, at two different positions.
+void damage_part(const fs::path& from, const fs::path& to, std::mt19937& rng) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const bool data = line.size() == kLineChars + 1 && line.compare(0, 7, " go_qv.") != 0 &&
+                      line.compare(0, 8, " stop_qv") != 0;
+    if (data) {
+      const std::size_t first = rng() % kLineChars;
+      const std::size_t second = (first + 1 + rng() % (kLineChars - 1)) % kLineChars;
+      for (std::size_t at : {first, second})
+        line[at] = static_cast<char>(line[at] == '#' ? '$' : '#');
+    }
+    out << line << '\n';
+  }
+}
+
+// The files every benchmark works from, made once.
+struct Fixture {
+  fs::path root, source, uue, parts, damaged, scratch;
+
+  Fixture() {
+    root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
+    for (const char* sub : {"parts", "damaged", "scratch"}) fs::create_directories(root / sub);
+    source = root / "big.bin";
+    uue = root / "big.uue";
+    parts = root / "parts";
+    damaged = root / "damaged";
+    scratch = root / "scratch";
+    write_random_file(source);
+    run(root, {"uuencode", "big.bin", "big.bin"}, uue);
+    run(parts, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
+    std::mt19937 rng(2);
+    for (const auto& part : fs::directory_iterator(parts))
+      damage_part(part.path(), damaged / part.path().filename(), rng);
+  }
+  ~Fixture() { fs::remove_all(root); }
+
+  // Empties a folder of what a run wrote, keeping the files named.
+  static void clean(const fs::path& dir, const std::vector<std::string>& keep_extensions = {}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string ext = entry.path().extension().string();
+      bool keep = false;
+      for (const std::string& k : keep_extensions) keep |= ext.rfind(k, 0) == 0;
+      if (!keep) fs::remove(entry.path());
+    }
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Times one process per iteration; clean() runs outside the timing.
+template <typename Start, typename Clean>
+void time_process(benchmark::State& state, Start start, Clean clean) {
+  long peak = 0;
+  for (auto _ : state) {
+    const Run r = start();
+    state.SetIterationTime(r.seconds);
+    peak = std::max(peak, r.peak_rss_kib);
+    clean();
+  }
+  state.counters["peak_rss_KiB"] = static_cast<double>(peak);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void BM_EncodeQorva(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_process(
+      state, [&] { return run(f.scratch, {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}); },
+      [&] { Fixture::clean(f.scratch); });
+}
+
+void BM_EncodeUuencode(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_process(
+      state,
+      [&] { return run(f.scratch, {"uuencode", f.source.string(), "big.bin"}, f.scratch / "big.uue"); },
+      [&] { Fixture::clean(f.scratch); });
+}
+
+void BM_DecodeQorva(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_process(
+      state, [&] { return run(f.parts, {QORVA_BIN, "big.p01", "-Y"}); },
+      [&] { Fixture::clean(f.parts, {".p"}); });
+}
+
+void BM_DecodeUudecode(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_process(
+      state, [&] { return run(f.scratch, {"uudecode", "-o", "big.bin", f.uue.string()}); },
+      [&] { Fixture::clean(f.scratch); });
+}
+
+void BM_DecodeQorvaTwoFaultsPerLine(benchmark::State& state) {
+  Fixture& f = fixture();
+  time_process(
+      state, [&] { return run(f.damaged, {QORVA_BIN, "big.p01", "-Y"}); },
+      [&] { Fixture::clean(f.damaged, {".p"}); });
+}
+
+BENCHMARK(BM_EncodeQorva)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeUuencode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeQorva)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUudecode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeQorvaTwoFaultsPerLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

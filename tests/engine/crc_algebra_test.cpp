@@ -1,0 +1,84 @@
+#include "engine/crc_algebra.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/code.h"
+
+namespace {
+
+// The line CRC as defined: one table step per character.
+std::uint16_t one_step_crc(const std::string& text) {
+  std::uint16_t crc = 0;
+  for (unsigned char c : text) crc = engine::crc_step(crc, c);
+  return crc;
+}
+
+class CrcAlgebra : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::init_crctab(); }
+};
+
+using engine::crc_combine;
+using engine::crc_shift;
+using engine::crc_unshift;
+using engine::sliced_line_crc;
+using engine::sliced_line_crc_reverse;
+
+const unsigned char* bytes(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+std::string random_text(std::mt19937& rng, std::size_t n) {
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
+  return s;
+}
+
+TEST_F(CrcAlgebra, SlicedKnownValues) {
+  EXPECT_EQ(sliced_line_crc(bytes("abc"), 3), 0x1EE4);
+  EXPECT_EQ(sliced_line_crc(bytes("123456789"), 9), 0xBEEF);
+  EXPECT_EQ(sliced_line_crc_reverse(bytes("cba"), 3), 0x1EE4);
+  EXPECT_EQ(sliced_line_crc(bytes(""), 0), 0);
+  EXPECT_EQ(sliced_line_crc_reverse(bytes(""), 0), 0);
+}
+
+TEST_F(CrcAlgebra, SlicedMatchesOneStepPerCharacterAtEveryLength) {
+  std::mt19937 rng(7);
+  for (std::size_t n = 0; n <= 140; ++n)
+    for (int round = 0; round < 20; ++round) {
+      const std::string text = random_text(rng, n);
+      const std::string reversed(text.rbegin(), text.rend());
+      ASSERT_EQ(sliced_line_crc(bytes(text), n), one_step_crc(text)) << "length " << n;
+      ASSERT_EQ(sliced_line_crc_reverse(bytes(text), n), one_step_crc(reversed)) << "length " << n;
+    }
+}
+
+TEST_F(CrcAlgebra, CombinationJoinsTwoTexts) {
+  std::mt19937 rng(11);
+  for (int length_b = 0; length_b < engine::kCrcMaxShift - 1; ++length_b)
+    for (int round = 0; round < 20; ++round) {
+      const std::string a = random_text(rng, rng() % 80);
+      const std::string b = random_text(rng, length_b);
+      ASSERT_EQ(crc_combine(one_step_crc(a), one_step_crc(b), length_b),
+                one_step_crc(a + b));
+    }
+}
+
+TEST_F(CrcAlgebra, ShiftAppendsZeroBytesAndUnshiftUndoesIt) {
+  std::mt19937 rng(13);
+  for (int bytes_shifted = 0; bytes_shifted < engine::kCrcMaxShift - 1; ++bytes_shifted)
+    for (int round = 0; round < 50; ++round) {
+      const std::string text = random_text(rng, 1 + rng() % 70);
+      const std::uint16_t crc = one_step_crc(text);
+      const std::uint16_t shifted = crc_shift(crc, bytes_shifted);
+      ASSERT_EQ(shifted, one_step_crc(text + std::string(bytes_shifted, '\0')));
+      ASSERT_EQ(crc_unshift(shifted, bytes_shifted), crc);
+    }
+  EXPECT_EQ(crc_unshift(0x8000, engine::kCrcMaxShift - 1),
+            crc_unshift(crc_unshift(0x8000, 40), engine::kCrcMaxShift - 41));
+}
+
+}  // namespace

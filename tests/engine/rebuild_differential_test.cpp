@@ -1,0 +1,72 @@
+// The solving rebuild() against the one-by-one rebuild_search(): same result
+// and same repaired line on damaged lines of every kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "random_lines.h"
+
+namespace {
+
+using random_lines::Outcome;
+using random_lines::run;
+
+class RebuildDifferential : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::init_crctab();
+    engine::init_decodetab();
+    engine::init_codetab();
+  }
+};
+
+TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
+  int repaired = 0;
+  for (std::uint32_t n = 0; n < 600; ++n) {
+    const random_lines::Case c = random_lines::damaged_line(n);
+    const Outcome searched = run(engine::rebuild_search, c.damaged, c.flag);
+    ASSERT_EQ(run(engine::rebuild, c.damaged, c.flag), searched) << "case " << n << ": " << c.damaged;
+    repaired += searched.result;
+  }
+  EXPECT_GT(repaired, 150);  // most single faults, a few of the others
+}
+
+TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
+  std::mt19937 rng(3);
+  const std::string data = random_lines::data_line(rng);
+  const std::string header = random_lines::header_line(rng);
+  const std::string cases[] = {data, header, data.substr(0, 67) + "\n", data + "x",
+                               std::string(69, '!') + "\n", header.substr(0, 69)};
+  for (const std::string& line : cases)
+    for (int flag : {engine::kRebuildData, engine::kRebuildHeader})
+      EXPECT_EQ(run(engine::rebuild, line, flag), run(engine::rebuild_search, line, flag)) << line;
+}
+
+// Characters c and c ^ 0x80 at position 1 give the same 15-bit second
+// checksum, the only such pair in a line. With the marker at 59 both can also
+// pass the check character; then code-table order decides.
+TEST_F(RebuildDifferential, CodeTableOrderBreaksATieAtOnePosition) {
+  std::mt19937 rng(5);
+  std::string intact;
+  for (int tries = 0; tries < 10000 && intact.empty(); ++tries) {
+    char line[81] = " g";
+    for (int i = 2; i < 59; ++i) line[i] = static_cast<char>(engine::code[rng() % 216]);
+    std::strcpy(line + 59, "\xB0\xB1\xB2\xDB?abc");
+    engine::mcrc(line, 1);
+    engine::add_crc2(line);
+    char twin[81];
+    std::strcpy(twin, line);
+    twin[1] = static_cast<char>(twin[1] ^ 0x80);
+    if (engine::mcrc(twin, 0)) intact = std::string(line) + "\n";
+  }
+  ASSERT_FALSE(intact.empty());
+  std::string damaged = intact;
+  damaged[1] = '#';
+  const Outcome searched = run(engine::rebuild_search, damaged, engine::kRebuildHeader);
+  EXPECT_EQ(searched, (Outcome{1, intact}));
+  EXPECT_EQ(run(engine::rebuild, damaged, engine::kRebuildHeader), searched);
+}
+
+}  // namespace
