@@ -55,7 +55,7 @@ void marker(int row, int color) {
   textcolor(color);
   for (const int col : {1, kMarkerRight}) {
     gotoxy(col, row);
-    cputs(std::string_view(&cp437::kFullBlock, 1));
+    putch(cp437::kFullBlock);
   }
 }
 
@@ -88,7 +88,8 @@ bool enter(int row) {
       break;
     case 9: destination_prompt(); break;
     case 10:
-      if (winINCLUDE() != -1) std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
+      if (winINCLUDE() != -1)
+        std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
       break;
   }
   return true;

@@ -90,8 +90,8 @@ void callsign_prompt() {
 void destination_prompt() {
   // One row more than the three the texts need, so the example stays in sight.
   input(" Insert Destination ", buf[kRowDestination],
-        "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ...\r\n\n OLD Destination:", "NEW Destination: ", 10, 9,
-        70, 14, 11, 4, 14);
+        "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ...\r\n\n OLD Destination:", "NEW Destination: ", 10,
+        9, 70, 14, 11, 4, 14);
   const Words w = split_words(stringa);
   copy_row(uso1, w.kind);
   copy_row(uso2, w.recipient);

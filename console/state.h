@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "platform/dos.h"
-#include "platform/screen.h"
 
 namespace console {
 
 constexpr int kRowWidth = 80;
-constexpr int kSiglaWidth = 40;   // 39 characters and the terminator
-constexpr int kTableWidth = 50;   // rows of main's send and tipo tables
-constexpr int kNameWidth = 18;    // rows of tipoC
+constexpr int kSiglaWidth = 40;  // 39 characters and the terminator
+constexpr int kTableWidth = 50;  // rows of main's send and tipo tables
+constexpr int kNameWidth = 18;   // rows of tipoC
 
 // Split sizes the menu accepts; others become the AUTOQX standard.
 constexpr std::int32_t kBytesMin = 1000;
@@ -23,13 +22,13 @@ constexpr std::int32_t kBytesDefault = 10000;
 
 // Rows of buf that hold the menu's fields.
 enum BufRow {
-  kRowFile = 3,      // file to send
+  kRowFile = 3,  // file to send
   kRowLabel = 4,
   kRowCategory = 5,  // "Type file"
   kRowComputer = 6,  // computer code
   kRowDestination = 7,
-  kRowInclude = 8,   // text file to include
-  kRowPartFile = 11, // the dispatch job's part file being copied
+  kRowInclude = 8,    // text file to include
+  kRowPartFile = 11,  // the dispatch job's part file being copied
 };
 
 // Output types (hh): where the dispatch job hands the messages.
@@ -51,22 +50,22 @@ extern const char tipoC[23][kNameWidth];
 extern char sigla[kSiglaWidth];
 extern std::int32_t bytes;
 extern char buf[12][kRowWidth];
-extern int ii;        // send type, always 0
-extern int hh;        // output type
-extern int hc;        // computer, index into tipoC
-extern int select;    // menu row under the marker, 1-10
-extern int conferma;  // last key read on the menu
-extern long t, tempo; // current poll; last key (idle timer)
-extern long ttt;      // program start
-extern int curX, curY;         // cursor at program start
-extern unsigned char buffer[4096];  // the screen at program start
-extern long lung, file_long;  // size of the file to send (wide: files over 2 GB)
-extern char fileSCELTO[kRowWidth];    // a file browser's result
+extern int ii;                                           // send type, always 0
+extern int hh;                                           // output type
+extern int hc;                                           // computer, index into tipoC
+extern int select;                                       // menu row under the marker, 1-10
+extern int conferma;                                     // last key read on the menu
+extern long t, tempo;                                    // current poll; last key (idle timer)
+extern long ttt;                                         // program start
+extern int curX, curY;                                   // cursor at program start
+extern unsigned char buffer[4096];                       // the screen at program start
+extern long lung, file_long;                             // size of the file to send (wide: files over 2 GB)
+extern char fileSCELTO[kRowWidth];                       // a file browser's result
 extern char uso1[kRowWidth], uso2[kRowWidth], uso[100];  // a destination's words
 extern int drive;
 extern platform::dfree freeD;
-extern long long avail;  // free bytes; wide, since today's disks overflow 32 bits
-extern platform::ffblk ffblk;  // the chosen file's directory entry
+extern long long avail;          // free bytes; wide, since today's disks overflow 32 bits
+extern platform::ffblk ffblk;    // the chosen file's directory entry
 extern char stringa[kRowWidth];  // the last input prompt's answer
 
 void reset();

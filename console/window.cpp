@@ -15,7 +15,7 @@ using namespace platform;
 
 void put_at(int x, int y, char c) {
   gotoxy(x, y);
-  cputs(std::string_view(&c, 1));
+  putch(c);
 }
 
 void draw_shadow(int initX, int initY, int stopX, int stopY) {

@@ -31,7 +31,8 @@ constexpr const char* kLetters[] = {
     "  ###\xC9\xBC  ##\xBA   ##\xBA ##\xBA   ##\xBA  ",
     " ###\xC9\xBC   ##\xBA   ##\xBA ##\xBA   ##\xBA  ",
     "#######\xBB \xC8######\xC9\xBC \xC8######\xC9##\xBB",
-    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC  \xC8\xCD\xCD\xCD\xCD\xCD\xBC   \xC8\xCD\xCD\xCD\xCD\xCD\xBC\xC8\xCD\xBC",
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC  \xC8\xCD\xCD\xCD\xCD\xCD\xBC   "
+    "\xC8\xCD\xCD\xCD\xCD\xCD\xBC\xC8\xCD\xBC",
 };
 constexpr int kLettersColumn = 15;
 constexpr int kTextColumn = 4;
@@ -46,9 +47,7 @@ constexpr Detected kPrograms[] = {
     {"BINWFBB.EXE", kWinFbb},  {"TPK.EXE", kTpk},
 };
 
-bool quiet_start(int argc, char** argv) {
-  return argc > 1 && cp437::upper(argv[1]) == "NV";
-}
+bool quiet_start(int argc, char** argv) { return argc > 1 && cp437::upper(argv[1]) == "NV"; }
 
 void connect_engine() {
   engine::set_host(engine::Host{
@@ -66,10 +65,7 @@ void start_screen() {
   clrscr();
   for (int row = 0; row < 6; ++row) {
     gotoxy(kLettersColumn, row + 2);
-    for (const char* c = kLetters[row]; *c; ++c) {
-      const char glyph = *c == '#' ? cp437::kFullBlock : *c;
-      cputs(std::string_view(&glyph, 1));
-    }
+    for (const char* c = kLetters[row]; *c; ++c) putch(*c == '#' ? cp437::kFullBlock : *c);
   }
   textbackground(kBlue);
   gotoxy(kTextColumn, 9);

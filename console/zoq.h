@@ -7,7 +7,7 @@ namespace console {
 // Runs until the program ends (through uscita); does not return.
 [[noreturn]] void main(int argc, char** argv);
 
-int mouseOK();  // shows the mouse pointer; 0
-void mouseKO(); // hides it
+int mouseOK();   // shows the mouse pointer; 0
+void mouseKO();  // hides it
 
 }  // namespace console

@@ -5,6 +5,11 @@
 
 namespace dispatch {
 
-void split();
+// The job from the console state. On a failure it stops there, with a line
+// on the screen that says what was not sent and what is left where.
+void send_file();
+
+// send_file, the 2-second wait and uscita.
+[[noreturn]] void split();
 
 }  // namespace dispatch

@@ -18,6 +18,7 @@ constexpr char kDoubleBottomLeft = '\xC8';   // ╚
 constexpr char kDoubleBottomRight = '\xBC';  // ╝
 constexpr char kDoubleHorizontal = '\xCD';   // ═
 constexpr char kDoubleVertical = '\xBA';     // ║
+constexpr char kSingleVertical = '\xB3';     // │
 
 // The glyph the PC screen shows for a byte, control codes included.
 char32_t glyph(unsigned char c);

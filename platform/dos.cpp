@@ -195,7 +195,8 @@ int chmod(const char* path, int amode) {
   return on_host(path, [amode](const char* h) {
     struct stat st {};
     if (::stat(h, &st) != 0) return -1;
-    const mode_t mode = (amode & kWritable) ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    const mode_t mode =
+        (amode & kWritable) ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     return ::chmod(h, mode & 07777);
   });
 }
@@ -203,7 +204,8 @@ int chmod(const char* path, int amode) {
 int _chmod(const char* path, int func, int attrib) {
   const auto host = dosnames::to_host(path);
   if (!host) return -1;
-  if (func == 1 && chmod(path, (attrib & attr::kReadOnly) ? kReadable : kReadable | kWritable) != 0) return -1;
+  if (func == 1 && chmod(path, (attrib & attr::kReadOnly) ? kReadable : kReadable | kWritable) != 0)
+    return -1;
   const std::string_view p = *host;
   const std::string_view base = p.substr(p.rfind('/') + 1);
   const auto e = describe(*host, "", !base.empty() && base.front() == '.');

@@ -65,10 +65,11 @@ int rmdir(const char* path);
 int unlink(const char* path);
 int rename(const char* from, const char* to);  // -1 when to exists, as on DOS
 
-constexpr int kReadable = 0x100;  // S_IREAD
-constexpr int kWritable = 0x080;  // S_IWRITE
+constexpr int kReadable = 0x100;         // S_IREAD
+constexpr int kWritable = 0x080;         // S_IWRITE
 int chmod(const char* path, int amode);  // kWritable clears read-only, else set
-int _chmod(const char* path, int func, int attrib = 0);  // 0: get attributes, 1: set read-only bit; -1 on failure
+int _chmod(const char* path, int func,
+           int attrib = 0);  // 0: get attributes, 1: set read-only bit; -1 on failure
 
 std::FILE* fopen(const char* path, const char* mode);
 

@@ -104,7 +104,8 @@ void keys(std::initializer_list<int> values) {
 }
 
 void type(std::string_view text) {
-  for (const char c : text) self().script_.push_back(Step{key::for_char(static_cast<unsigned char>(c)), 0, {}});
+  for (const char c : text)
+    self().script_.push_back(Step{key::for_char(static_cast<unsigned char>(c)), 0, {}});
 }
 
 void pause(long seconds) {

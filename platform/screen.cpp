@@ -30,8 +30,8 @@ int win_width() { return model().win.right - model().win.left + 1; }
 int win_height() { return model().win.bottom - model().win.top + 1; }
 
 bool valid(int left, int top, int right, int bottom) {
-  return left >= 1 && top >= 1 && right <= kScreenWidth && bottom <= kScreenHeight &&
-         left <= right && top <= bottom;
+  return left >= 1 && top >= 1 && right <= kScreenWidth && bottom <= kScreenHeight && left <= right &&
+         top <= bottom;
 }
 
 void scroll_up() {
@@ -56,7 +56,9 @@ void put(unsigned char c) {
     case '\r': m.x = 1; return;
     case '\n': line_down(); return;
     case '\a': beep(); return;
-    case '\b': if (m.x > 1) --m.x; return;
+    case '\b':
+      if (m.x > 1) --m.x;
+      return;
     default: break;
   }
   at(m.win.left + m.x - 1, m.win.top + m.y - 1) = Cell{c, m.attr};
@@ -118,6 +120,8 @@ void cputs(std::string_view text) {
   for (const char c : text) put(static_cast<unsigned char>(c));
   backend().present(false);
 }
+
+void putch(char c) { cputs(std::string_view(&c, 1)); }
 
 void cprintf(const char* fmt, ...) {
   va_list args;

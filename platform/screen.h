@@ -40,6 +40,7 @@ void clrscr();                   // blanks in the current colours, cursor home
 // column, "\a" beeps, "\b" one column back; text wraps at the right edge and
 // the window scrolls up below its last row.
 void cputs(std::string_view text);
+void putch(char c);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Standard output as DOS showed it on this screen: at the cursor, with "\n"
@@ -54,8 +55,8 @@ int puttext(int left, int top, int right, int bottom, const void* source);
 void _setcursortype(int shape);
 
 // For backends and tests.
-const Cell& cell(int x, int y);    // screen coordinates
-std::string row_text(int y);       // the 80 characters of screen row y
+const Cell& cell(int x, int y);  // screen coordinates
+std::string row_text(int y);     // the 80 characters of screen row y
 Rect active_window();
 int cursor_screen_x();
 int cursor_screen_y();

@@ -1,6 +1,13 @@
 #define NCURSES_NOMACROS
 #include "platform/terminal.h"
 
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -8,25 +15,20 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <langinfo.h>
 #include <memory>
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <chrono>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/terminal_keys.h"
 
 namespace platform::terminal {
 namespace {
 
-constexpr int kPollMillis = 50;        // how long a poll waits for a key
+constexpr int kPollMillis = 50;                              // how long a poll waits for a key
 constexpr auto kPresentGap = std::chrono::milliseconds(40);  // output bursts
 constexpr int kEscDelayMillis = 25;
 
@@ -79,34 +81,6 @@ char32_t ascii_form(char32_t c) {
   if (c > 0x2500 && c < 0x2580) return '+';
   if (c >= 0x2580 && c < 0x25A0) return '#';
   return '?';
-}
-
-int key_value(int status, wint_t ch) {
-  if (status == KEY_CODE_YES) {
-    if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
-      return key::kF1 + (static_cast<int>(ch - KEY_F(1)) << 8);
-    switch (ch) {
-      case KEY_UP: return key::kUp;
-      case KEY_DOWN: return key::kDown;
-      case KEY_LEFT: return key::kLeft;
-      case KEY_RIGHT: return key::kRight;
-      case KEY_PPAGE: return key::kPgUp;
-      case KEY_NPAGE: return key::kPgDn;
-      case KEY_HOME: return key::kHome;
-      case KEY_END: return key::kEnd;
-      case KEY_IC: return key::kInsert;
-      case KEY_DC: return key::kDelete;
-      case KEY_ENTER: return key::kEnter;
-      case KEY_BACKSPACE: return key::kBackspace;
-      case KEY_C1: return key::kOneKeypad;
-      default: return 0;
-    }
-  }
-  if (ch == '\n' || ch == '\r') return key::kEnter;
-  if (ch == 0x7F || ch == '\b') return key::kBackspace;
-  if (ch < 0x80) return key::for_char(static_cast<unsigned char>(ch));
-  const auto byte = cp437::from_unicode(static_cast<char32_t>(ch));
-  return byte ? *byte : 0;
 }
 
 class Terminal final : public Backend {
@@ -165,8 +139,8 @@ class Terminal final : public Backend {
     if (bright_) {
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 16; ++fg)
-          ::init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColor[fg & 7] + (fg & 8)),
-                      kCursesColor[bg]);
+          ::init_pair(static_cast<short>(1 + bg * 16 + fg),
+                      static_cast<short>(kCursesColor[fg & 7] + (fg & 8)), kCursesColor[bg]);
     } else if (COLOR_PAIRS >= 64) {
       ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
       for (int pair = 1; pair < 64; ++pair)
@@ -213,7 +187,7 @@ class Terminal final : public Backend {
       present(true);
       return;
     }
-    if (const int k = key_value(status, ch); k != 0) pending_.push_back(k);
+    if (const int k = pc_key(status == KEY_CODE_YES, ch); k != 0) pending_.push_back(k);
   }
 
   bool utf8_;
@@ -233,7 +207,8 @@ bool start() {
   const bool utf8 = use_utf8();
   ::tcgetattr(STDIN_FILENO, &saved_termios);
   if (!::newterm(nullptr, stdout, stdin)) {
-    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n",
+                 std::getenv("TERM") ? std::getenv("TERM") : "");
     return false;
   }
   prepare_restore_sequence();

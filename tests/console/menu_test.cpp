@@ -4,6 +4,7 @@
 
 #include "console/state.h"
 #include "console/uscita.h"
+#include "dispatch/workfiles.h"
 #include "platform/cp437.h"
 #include "tests/console/support.h"
 
@@ -36,6 +37,8 @@ TEST_F(MenuTest, FirstRunShowsThePresets) {
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_EQ(headless::beeps(), 0) << "NV starts quietly";
+  EXPECT_STREQ(buf[console::kRowComputer], "IBM");
+  EXPECT_EQ(console::bytes, 10000);
 }
 
 TEST_F(MenuTest, StartScreenBeepsTwiceAndPausesUnlessQuiet) {
@@ -79,7 +82,9 @@ TEST_F(MenuTest, SettingsFileSetsCallsignAndSplitSize) {
       EXPECT_EQ(menu_line(6), c.bytes_line);
     });
     headless::keys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});
-    headless::probe([&] { EXPECT_EQ(status_line(), "Bytes delle parti(Split)   :" + std::string(c.bytes_line).substr(16)); });
+    headless::probe([&] {
+      EXPECT_EQ(status_line(), "Bytes delle parti(Split)   :" + std::string(c.bytes_line).substr(16));
+    });
     headless::keys({key::kEsc});
     EXPECT_EQ(run_zoq(), 1);
     EXPECT_TRUE(headless::script_done());
@@ -156,18 +161,18 @@ TEST_F(MenuTest, SixtyIdleSecondsAreAllowedAndTheNextOneEndsTheProgram) {
 }
 
 TEST_F(MenuTest, UscitaRemovesTheWorkFilesAndGivesTheScreenBack) {
-  const std::string work = cp437::to_utf8(console::kWorkDir);
+  const std::string work = cp437::to_utf8(dispatch::kWorkDir);
   fs::create_directory(work);
   TempDir::write(work + "/PART.P01", "x");
   TempDir::write(work + "/LOCKED.INF", "y");
   fs::permissions(work + "/LOCKED.INF", fs::perms::owner_read);
-  TempDir::write(console::kStagingFile, "staged");
+  TempDir::write(dispatch::kStagingFile, "staged");
   TempDir::write("KEEP.TXT", "kept");
 
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_FALSE(fs::exists(work));
-  EXPECT_FALSE(fs::exists(console::kStagingFile));
+  EXPECT_FALSE(fs::exists(dispatch::kStagingFile));
   EXPECT_TRUE(fs::exists("KEEP.TXT"));
   for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(row_text(y), std::string(80, ' ')) << "row " << y;
   EXPECT_EQ(cursor_shape(), kCursorNormal);

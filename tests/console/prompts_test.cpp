@@ -20,9 +20,8 @@ TEST_F(PromptsTest, CallsignNeedsThreeToSixCharactersWithADigitSecondOrThird) {
     const char* typed;
     bool valid;
   } cases[] = {
-      {"A1B", true},     {"AB1CDE", true},   {"qq0abc", true}, {"AB1CDEF", false},
-      {"A1", false},     {"1ABC", false},    {"ABC1", false},  {"", false},
-      {"ABCDEF", false},
+      {"A1B", true},   {"AB1CDE", true}, {"qq0abc", true}, {"AB1CDEF", false}, {"A1", false},
+      {"1ABC", false}, {"ABC1", false},  {"", false},      {"ABCDEF", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -55,7 +54,8 @@ TEST_F(PromptsTest, CallsignPromptRereadsTheSettingsAndShowsTheOldValue) {
   headless::type("\r");
   headless::probe([] { EXPECT_EQ(row_text(12).substr(10, 21), " OLD Callsign: QQ0CD "); });
   headless::type("qq1xy\r");
-  headless::probe([] { EXPECT_EQ(menu_line(3), "\xDB Callsign     : QQ1XY" + std::string(51, ' ') + "\xDB"); });
+  headless::probe(
+      [] { EXPECT_EQ(menu_line(3), "\xDB Callsign     : QQ1XY" + std::string(51, ' ') + "\xDB"); });
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_EQ(TempDir::read("QVX.DAT"), "QQ1XY 20000\r\n");

@@ -67,7 +67,8 @@ TEST_F(WindowTest, InputShowsTheOldValueAndAnswersInUpperCase) {
     EXPECT_EQ(cursor_shape(), kCursorNormal);
   });
   headless::type("sb qall @ita-9\r");
-  console::input(" Insert Callsign ", "QQ0AB", "\r\n OLD Callsign:", "NEW Callsign: ", 10, 10, 50, 17, 11, 4, 14);
+  console::input(" Insert Callsign ", "QQ0AB", "\r\n OLD Callsign:", "NEW Callsign: ", 10, 10, 50, 17, 11, 4,
+                 14);
   EXPECT_STREQ(console::stringa, "SB QALL @ITA-9");
   EXPECT_TRUE(headless::script_done());
   EXPECT_EQ(cursor_shape(), kCursorHidden);

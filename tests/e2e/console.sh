@@ -26,6 +26,7 @@ tmux send-keys -t "$session" "PS1='$ '; clear; echo SHELL-BEFORE" Enter
 wait_for "SHELL-BEFORE"
 tmux send-keys -t "$session" "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type Send    : Send Split File"
+[ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
 
 expect_line "╔ ZOQ 1.11 by Tarvio QQ0QQQ ═"
 expect_line "╔╣ Esc Abort, ◄─┘ Change, ↑↓ Select, F2 Start ╠═"

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> names(const char* pattern, int attrib) {
   std::vector<std::string> out;
   ffblk rec;
-  for (int done = findfirst(pattern, &rec, attrib); done == 0; done = findnext(&rec)) out.emplace_back(rec.ff_name);
+  for (int done = findfirst(pattern, &rec, attrib); done == 0; done = findnext(&rec))
+    out.emplace_back(rec.ff_name);
   return out;
 }
 
@@ -152,7 +153,8 @@ TEST_F(DosTest, PathsSplitAndResolve) {
   EXPECT_EQ(p.dir, "\\GAMES\\");
   EXPECT_EQ(p.name, "PROGRAM");
   EXPECT_EQ(p.ext, ".ZIP");
-  EXPECT_EQ(p.flags, split_flag::kDrive | split_flag::kDirectory | split_flag::kFilename | split_flag::kExtension);
+  EXPECT_EQ(p.flags,
+            split_flag::kDrive | split_flag::kDirectory | split_flag::kFilename | split_flag::kExtension);
   EXPECT_EQ(fnsplit("*.*").flags & split_flag::kWildcards, split_flag::kWildcards);
 
   EXPECT_EQ(_fullpath("C:\\GAMES\\..", 80), "C:\\");
@@ -165,7 +167,8 @@ TEST_F(DosTest, PathsSplitAndResolve) {
   const std::string cwd = dosnames::current_dos_dir();
   EXPECT_EQ(cwd.substr(0, 3), "C:\\");
   EXPECT_EQ(_fullpath("DEEPER", 200), cwd + "\\DEEPER");
-  EXPECT_EQ(dosnames::to_host(cwd), dir.path().string()) << "the DOS form of the current directory leads back";
+  EXPECT_EQ(dosnames::to_host(cwd), dir.path().string())
+      << "the DOS form of the current directory leads back";
   EXPECT_EQ(_fullpath(".", 200), cwd);
 }
 

@@ -19,8 +19,8 @@ TEST_F(KeyboardTest, CharactersGetThePcKeyValues) {
   const struct {
     char c;
     int value;
-  } cases[] = {{'1', key::kOneMain}, {'a', 0x1E61}, {'A', 0x1E41}, {'Q', 0x1051}, {'@', 0x0340},
-               {'\r', key::kEnter}, {'\x1b', key::kEsc}, {' ', 0x3920}, {'/', 0x352F}, {'\x03', 0x2E03}};
+  } cases[] = {{'1', key::kOneMain}, {'a', 0x1E61},       {'A', 0x1E41}, {'Q', 0x1051}, {'@', 0x0340},
+               {'\r', key::kEnter},  {'\x1b', key::kEsc}, {' ', 0x3920}, {'/', 0x352F}, {'\x03', 0x2E03}};
   for (const auto& c : cases) EXPECT_EQ(key::for_char(static_cast<unsigned char>(c.c)), c.value) << c.c;
 }
 

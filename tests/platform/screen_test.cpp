@@ -13,7 +13,9 @@ using namespace platform;
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { headless::start(); }
-  static std::string text(int left, int right, int y) { return row_text(y).substr(left - 1, right - left + 1); }
+  static std::string text(int left, int right, int y) {
+    return row_text(y).substr(left - 1, right - left + 1);
+  }
 };
 
 TEST_F(ScreenTest, OutputWrapsAtTheRightEdgeAndScrollsBelowTheLastRow) {

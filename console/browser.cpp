@@ -1,0 +1,269 @@
+#include "console/browser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/listing_file.h"
+#include "console/listing_rows.h"
+#include "console/prompts.h"
+#include "console/saved_screen.h"
+#include "console/state.h"
+#include "console/window.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace console {
+namespace {
+
+using namespace platform;
+
+constexpr int kPageRows = 14;
+constexpr int kWhite = 15, kRed = 4, kYellow = 14;
+constexpr int kHighlightLeft = 1, kHighlightRight = 50;  // interior columns
+constexpr long kIncludeMax = 32000;                      // bytes of a text to include
+constexpr int kDrives = 26;
+constexpr int kBiosNotReady = 0x80;
+
+// The BIOS number of a drive: floppies from 0, hard disks from 0x80 (C:).
+int bios_drive(char letter) {
+  const int place = cp437::upper(letter) - 'A';
+  return place < 2 ? place : place + 126;
+}
+
+// One browser session: lists a directory, pages through it and acts on
+// Enter, until a file is chosen or the operator cancels.
+class Browser {
+ public:
+  explicit Browser(bool include) : include_(include), saved_({1, 1, kScreenWidth, kScreenHeight}) {}
+
+  int run() {
+    _setcursortype(kCursorHidden);
+    if (!visit()) return finish(-1);
+    for (;;) {
+      const int scelta = next_key();
+      switch (scelta) {
+        case key::kEsc:
+        case key::kOneMain:
+        case key::kOneKeypad: return finish(-1);
+        case key::kPgDn:
+          if (d_ + kPageRows <= count_) {
+            d_ += kPageRows;
+            pos16_ = 1;
+          }
+          break;
+        case key::kPgUp:
+          if (d_ > kPageRows) {
+            d_ -= kPageRows;
+            pos16_ = 1;
+          }
+          break;
+        case key::kDown: down(); break;
+        case key::kUp: up(); break;
+        case key::kEnter: {
+          const Outcome outcome = enter();
+          if (outcome.result) return *outcome.result;
+          if (outcome.new_visit) continue;
+          break;
+        }
+        default: break;
+      }
+      if ((scelta == key::kUp || scelta == key::kDown) && !ok_)
+        copy_row(d_ + pos16_ - 1);
+      else
+        show_page();
+      ok_ = false;
+    }
+  }
+
+ private:
+  // Lists bufWIN_; a path too long for the listing's buffers keeps the
+  // directory listed before. False when the listing file cannot be made.
+  bool visit() {
+    auto full = _fullpath(bufWIN_, kRowWidth);
+    if (full && full->back() != '\\') *full += '\\';
+    if (full && full->size() < kRowWidth) listed_ = cp437::upper(*full);
+    bufWIN_ = listed_;
+    const PathParts parts = fnsplit(bufWIN_);
+    bufOK_ = parts.drive + parts.dir;
+
+    win(bufWIN_.c_str(), 4, 7, 56, 22, kWhite, kRed, kYellow);
+    if (!listing_.create()) {
+      cputs("\a\r\n  Cannot create the listing file.");
+      platform::sleep(2);
+      return false;
+    }
+    count_ = 0;
+    write_rows();
+    d_ = 1;
+    pos16_ = 1;
+    show_page();
+    return true;
+  }
+
+  void add(const std::string& row) {
+    listing_.add(row);
+    ++count_;
+  }
+
+  static bool found(const std::string& pattern, int attrib, platform::ffblk& entry) {
+    return findfirst(pattern.c_str(), &entry, attrib) == 0;
+  }
+
+  void write_rows() {
+    platform::ffblk entry;
+    if (found(bufOK_ + ".", attr::kDirectory, entry)) add(listing::this_directory_row());
+    if (found(bufOK_ + "..", attr::kDirectory, entry)) add(listing::parent_row());
+    // Files first, then subdirectories, each in directory order.
+    const std::string bufOLD = bufOK_ + "*.*";
+    for (const bool subdirectories : {false, true}) {
+      for (int done = findfirst(bufOLD.c_str(), &entry, attr::kSearchAll); done == 0;
+           done = findnext(&entry)) {
+        const std::string_view name = entry.ff_name;
+        if (name == "." || name == ".." ||
+            listing::lists_as_subdirectory(entry.ff_attrib) != subdirectories)
+          continue;
+        add(subdirectories ? listing::subdirectory_row(name, entry.ff_fdate, entry.ff_ftime)
+                           : listing::file_row(name, entry.ff_fsize, entry.ff_fdate,
+                                               entry.ff_ftime, entry.ff_attrib));
+      }
+    }
+    const int operators = getdisk();
+    for (int b = 0; b < kDrives; ++b) {
+      setdisk(b);
+      if (getdisk() == b) add(listing::drive_row(b));
+      setdisk(operators);
+    }
+  }
+
+  // Rows d_ to d_ + 13, each cut before its type letter; the one under the
+  // highlight goes whole into fileSCELTO.
+  void show_page() {
+    textcolor(kWhite);
+    textbackground(kRed);
+    clrscr();
+    listing_.rewind();
+    std::string row;
+    for (int n = 1; n < d_ && listing_.next(row); ++n) {
+    }
+    for (int pos = 1; pos <= kPageRows; ++pos) {
+      if (!listing_.next(row)) {
+        cputs("\r\n  ");
+        continue;
+      }
+      if (pos == pos16_) set_fileSCELTO(row);
+      cputs("\r\n  ");
+      cputs(std::string_view(row).substr(0, std::min(listing::kShownWidth, row.find_first_of("\r\n"))));
+    }
+    highlight(kWhite);
+  }
+
+  void copy_row(int n) {
+    listing_.rewind();
+    std::string row;
+    for (int i = 1; i <= n && listing_.next(row); ++i)
+      if (i == n) set_fileSCELTO(row);
+  }
+
+  static void set_fileSCELTO(std::string_view text) {
+    std::snprintf(fileSCELTO, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
+  }
+
+  void highlight(int color) {
+    textcolor(color);
+    for (const int col : {kHighlightLeft, kHighlightRight}) {
+      gotoxy(col, pos16_);
+      cputs(std::string_view(&cp437::kFullBlock, 1));
+    }
+  }
+
+  void down() {
+    if (pos16_ > kPageRows || d_ + pos16_ > count_) return;
+    highlight(kRed);
+    if (++pos16_ == kPageRows + 1) {
+      pos16_ = 1;
+      d_ += kPageRows;
+      ok_ = true;
+    }
+    highlight(kWhite);
+  }
+
+  void up() {
+    highlight(kRed);
+    if (pos16_ == 1 && d_ > kPageRows) {
+      pos16_ = kPageRows + 1;
+      d_ -= kPageRows;
+      ok_ = true;
+    }
+    if (pos16_ > 1) --pos16_;
+    highlight(kWhite);
+  }
+
+  // What Enter led to: the browser's result, or a new directory listed.
+  struct Outcome {
+    std::optional<int> result;
+    bool new_visit = false;
+  };
+
+  // Acts on the highlighted row's type letter.
+  Outcome enter() {
+    const std::string row = fileSCELTO;
+    const std::string word = first_word(row);
+    switch (listing::type_letter(row)) {
+      case listing::kThisDirectory: bufWIN_ = bufOK_ + "."; break;
+      case listing::kParent: bufWIN_ = bufOK_ + ".."; break;
+      case listing::kSubdirectory: bufWIN_ = bufOK_ + word + "\\"; break;
+      case listing::kDrive:
+        bufWIN_ = biosdisk_probe(bios_drive(word[0])) == kBiosNotReady ? bufOK_ : word;
+        break;
+      case listing::kFile: return {choose(bufOK_ + word)};
+      default: return {};
+    }
+    if (!visit()) return {finish(-1)};
+    return {std::nullopt, true};
+  }
+
+  // A file's full path that does not fit fileSCELTO is not taken: a cut
+  // name would be another file.
+  std::optional<int> choose(const std::string& path) {
+    if (path.size() >= kRowWidth) return std::nullopt;
+    set_fileSCELTO(path);
+    if (include_) {
+      platform::ffblk entry;
+      if (!found(path, attr::kSearchAll, entry) || entry.ff_fsize > kIncludeMax) return finish(-1);
+    }
+    return finish(0);
+  }
+
+  int finish(int result) {
+    saved_.restore();
+    _setcursortype(kCursorNormal);
+    listing_.remove();
+    return result;
+  }
+
+  const bool include_;
+  const SavedScreen saved_;
+  ListingFile listing_;
+  std::string bufWIN_{"\\"};  // every call starts at the root; then the listed directory, full path ending in "\"; the box's title
+  std::string listed_;  // the last directory listed
+  std::string bufOK_;   // drive and directory of bufWIN_
+  int count_ = 0;       // rows in the listing
+  int d_ = 1;           // listing row at the top of the page: 1, 15, 29 ...
+  int pos16_ = 1;       // highlighted position on the page, 1 to 14
+  bool ok_ = false;     // the last Up or Down turned the page
+};
+
+}  // namespace
+
+int winFILES() { return Browser(false).run(); }
+
+int winINCLUDE() { return Browser(true).run(); }
+
+}  // namespace console

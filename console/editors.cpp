@@ -1,0 +1,104 @@
+#include "console/editors.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/settings.h"
+#include "console/state.h"
+#include "console/window.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace console {
+namespace {
+
+using namespace platform;
+
+constexpr int kLabelMax = 40;
+constexpr std::size_t kLabelPadded = 30;  // a short label is padded to this, then signed
+constexpr std::size_t kSplitWordMax = 8;  // the split size is read from this many characters
+constexpr int kSlots = 8;
+
+// The words of the last label line. The first survives a line of blanks,
+// which then rebuilds the label from the first word entered before.
+std::array<std::string, kSlots> h;
+
+// Two beeps and a one-second 1000 Hz tone: the answer is refused.
+void refuse() {
+  write_stdout("\a\a");
+  sound(1000);
+  platform::sleep(1);
+  nosound();
+}
+
+void split_into_slots(std::string_view line) {
+  for (int slot = 1; slot < kSlots; ++slot) h[slot].clear();
+  std::size_t pos = 0;
+  for (int slot = 0; slot < kSlots; ++slot) {
+    const auto start = line.find_first_not_of(" \t", pos);
+    if (start == std::string_view::npos) return;
+    pos = line.find_first_of(" \t", start);
+    h[slot] = line.substr(start, pos == std::string_view::npos ? pos : pos - start);
+    if (pos == std::string_view::npos) return;
+  }
+}
+
+std::string rebuild_label(std::string_view line) {
+  split_into_slots(line);
+  std::string label = h[0];
+  if (!label.empty()) label[0] = cp437::upper(label[0]);
+  for (int slot = 1; slot < kSlots && !h[slot].empty(); ++slot) label += " " + h[slot];
+  // Labels of 30 and 31 characters are left alone: only 30 gets the suffix.
+  if (label.size() < kLabelPadded) label.resize(kLabelPadded, ' ');
+  if (label.size() == kLabelPadded) label += std::string(" Up ") + sigla;
+  if (label.size() > kLabelMax) label.resize(kLabelMax);
+  return label;
+}
+
+void set_row(char* row, std::string_view text) {
+  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace
+
+int Label() {
+  constexpr char kBar = cp437::kSingleVertical;
+  for (;;) {
+    win(" Insert Label ", 10, 9, 70, 13, 11, 4, 14);
+    cprintf("           %c1            Max 40 Car.              40%c\r\n", kBar, kBar);
+    cprintf("OLD Label:  %s\r\n", buf[kRowLabel]);
+    cprintf("%52s%c\rNEW Label: %c", "", kBar, kBar);
+    _setcursortype(kCursorNormal);
+    set_row(buf[kRowLabel], platform::gets(kRowWidth - 1));
+    if (buf[kRowLabel][0] != '\0') break;
+    refuse();
+  }
+  set_row(buf[kRowLabel], rebuild_label(buf[kRowLabel]));
+  return 0;
+}
+
+int Bytes() {
+  for (;;) {
+    win(" Insert Bytes (Min 1000 - Max 32000)", 10, 9, 70, 15, 11, 4, 14);
+    load_settings();
+    long bytesTEMP = bytes;
+    cprintf(" 5850 = Standard AUTOQX\r\n\r\nOLD Bytes: %ld\r\nNEW Bytes: ", static_cast<long>(bytes));
+    _setcursortype(kCursorNormal);
+    std::string temp = cscanf_word(kRowWidth - 1);
+    if (temp.size() > kSplitWordMax) temp.resize(kSplitWordMax);
+    // A word that is no number leaves the old value, as %ld does.
+    std::sscanf(temp.c_str(), "%ld", &bytesTEMP);
+    if (bytesTEMP >= kBytesMin && bytesTEMP <= kBytesMax) {
+      bytes = static_cast<std::int32_t>(bytesTEMP);
+      save_settings_or_exit();
+      return 0;
+    }
+    refuse();
+  }
+}
+
+}  // namespace console

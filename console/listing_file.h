@@ -1,0 +1,50 @@
+// The file browser's listing file: one directory's rows, written anew for
+// every directory and read back from its start for every page. It lives at
+// the root of drive C: when it can be created there, otherwise in a private
+// per-user directory under the temporary folder, and it is removed when the
+// object goes away, on every way out of the browser.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+class ListingFile {
+ public:
+  // `root` is the host directory of drive C:, `temp` the temporary folder
+  // that holds the private fallback directory.
+  ListingFile(std::string root, std::string temp);
+  ListingFile();  // the default places, below
+
+  // The places ListingFile() uses: drive C:'s host directory and $TMPDIR (or
+  // /tmp) unless set here; tests give each run places of its own.
+  static void set_default_places(std::string root, std::string temp);
+  ~ListingFile();
+  ListingFile(const ListingFile&) = delete;
+  ListingFile& operator=(const ListingFile&) = delete;
+
+  // Creates the file empty; false when neither place can hold it.
+  bool create();
+  // Appends one row and its CR LF.
+  void add(std::string_view row);
+  // Reads the next row (at most 99 characters, line end included) from the
+  // start after create() or rewind(); false at the end.
+  bool next(std::string& row);
+  void rewind();
+  // Closes and deletes the file; harmless when there is none.
+  void remove();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  bool create_in(const std::string& dir);
+
+  std::string root_;
+  std::string temp_;
+  std::string path_;
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace console

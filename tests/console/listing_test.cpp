@@ -1,0 +1,134 @@
+// The browser's listing rows and where its listing file may be made.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/listing_file.h"
+#include "console/listing_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace console::listing;
+
+TEST(ListingRows, EveryKindIs49CharactersWithItsLetterLast) {
+  // 7 March 2005, 14:30:12 packed as DOS keeps it (seconds halved).
+  const std::uint16_t date = (2005 - 1980) << 9 | 3 << 5 | 7;
+  const std::uint16_t time = 14 << 11 | 30 << 5 | 6;
+  const struct {
+    std::string row, expected;
+  } cases[] = {
+      {this_directory_row(), ".             <\xC4\xC4\xC4\xC4\xC4\xC4> [This Directory ]        U"},
+      {parent_row(), "..            <\xCD\xCD\xCD\xCD\xCD\xCD> [Lower Directory]        L"},
+      {file_row("PROGRAM.ZIP", 123456789, date, time, 0x21),
+       "PROGRAM.ZIP  123456789 07\\03\\05 14:30:12 R....A F"},
+      {file_row("A", 0, (2000 - 1980) << 9 | 1 << 5 | 1, 0, 0x3F),
+       "A                    0 01\\01\\00 00:00:00 RHSVDA F"},
+      {subdirectory_row("GAMES", date, time), "GAMES         <SubDir> 07\\03\\05 14:30:12        D"},
+      {drive_row(0), "A:\\           < [| ] > [1\xF8 Floppy Disk ]        H"},
+      {drive_row(1), "B:\\           < [||] > [2\xF8 Floppy Disk ]        H"},
+      {drive_row(2), "C:\\           <-[HD]-> [Main Hardisk   ]        H"},
+      {drive_row(25), "Z:\\           <-[HD]-> [Hardisk - CdRom]        H"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.row, c.expected);
+    EXPECT_EQ(type_letter(c.row + "\r\n"), c.expected.back());
+  }
+}
+
+TEST(ListingRows, AttributeTextPlaces) {
+  EXPECT_EQ(attribute_text(0x00), "...... F");
+  EXPECT_EQ(attribute_text(0x22), ".H...A F");
+  EXPECT_EQ(attribute_text(0x10), "....D. F");
+}
+
+TEST(ListingRows, AWidenedRowHasNoTypeLetter) {
+  const std::string row = file_row("HUGE.BIN", 1'000'000'000, 0, 0, 0x20);
+  EXPECT_EQ(row.size(), 50u);
+  EXPECT_EQ(type_letter(row + "\r\n"), '\0');
+  EXPECT_EQ(type_letter(file_row("HUGE.BIN", 100'000'000'000'000, 0, 0, 0x22)), '\0');
+}
+
+TEST(ListingRows, DirectoriesWithOtherAttributesAreListedAsFiles) {
+  EXPECT_TRUE(lists_as_subdirectory(0x10));
+  EXPECT_TRUE(lists_as_subdirectory(0x11)) << "one the operator cannot write is walked into";
+  EXPECT_FALSE(lists_as_subdirectory(0x12));
+  EXPECT_FALSE(lists_as_subdirectory(0x20));
+}
+
+class ListingPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "zoq-listing-XXXXXX";
+    base_ = ::mkdtemp(pattern.data());
+    fs::create_directory(base_ / "root");
+    fs::create_directory(base_ / "temp");
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  fs::path private_dir() const { return base_ / "temp" / ("zoq-" + std::to_string(geteuid())); }
+
+  fs::path base_;
+};
+
+const std::string kName = "\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.FIL";
+
+TEST_F(ListingPlace, RootFirstAndRemovedWithTheObject) {
+  {
+    console::ListingFile listing(base_ / "root", base_ / "temp");
+    ASSERT_TRUE(listing.create());
+    EXPECT_EQ(listing.path(), (base_ / "root" / kName).string());
+    listing.add("first");
+    listing.add("second");
+    listing.rewind();
+    std::string row;
+    ASSERT_TRUE(listing.next(row));
+    EXPECT_EQ(row, "first\r\n");
+    ASSERT_TRUE(listing.next(row));
+    EXPECT_EQ(row, "second\r\n");
+    EXPECT_FALSE(listing.next(row));
+
+    ASSERT_TRUE(listing.create()) << "made anew for the next directory";
+    listing.rewind();
+    EXPECT_FALSE(listing.next(row));
+  }
+  EXPECT_FALSE(fs::exists(base_ / "root" / kName));
+}
+
+TEST_F(ListingPlace, PrivateDirectoryWhenTheRootRefuses) {
+  console::ListingFile listing(base_ / "no-such-root", base_ / "temp");
+  ASSERT_TRUE(listing.create());
+  EXPECT_EQ(listing.path(), (private_dir() / kName).string());
+  struct stat st;
+  ASSERT_EQ(::lstat(private_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  listing.remove();
+  EXPECT_FALSE(fs::exists(private_dir() / kName));
+}
+
+TEST_F(ListingPlace, NoLinkOrSharedDirectoryIsTrusted) {
+  fs::create_directory(base_ / "elsewhere");
+  // A link planted under the file's name is not followed.
+  fs::create_directory(private_dir());
+  fs::permissions(private_dir(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_symlink(base_ / "elsewhere" / "target", private_dir() / kName);
+  {
+    console::ListingFile listing(base_ / "no-such-root", base_ / "temp");
+    EXPECT_FALSE(listing.create());
+  }
+  EXPECT_FALSE(fs::exists(base_ / "elsewhere" / "target"));
+
+  // A directory others may write to, or a link in its place, is not used.
+  fs::remove(private_dir() / kName);
+  fs::permissions(private_dir(), fs::perms::all, fs::perm_options::replace);
+  EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "temp").create());
+  fs::remove(private_dir());
+  fs::create_directory_symlink(base_ / "elsewhere", private_dir());
+  EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "temp").create());
+  EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// What the dispatch tests share: a TZ setting for one test, and a headless
+// program in a fresh current directory with the console state of a filled
+// menu.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/platform/temp_dir.h"
+
+class ScopedTZ {
+ public:
+  explicit ScopedTZ(const char* value) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    if (value) setenv("TZ", value, 1); else unsetenv("TZ");
+    tzset();
+  }
+  ~ScopedTZ() {
+    if (old_) setenv("TZ", old_->c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+  ScopedTZ(const ScopedTZ&) = delete;
+  ScopedTZ& operator=(const ScopedTZ&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A headless program in its own directory, the engine's output on its
+// screen, and the console state at its start-up values.
+class DispatchTest : public ::testing::Test {
+ protected:
+  DispatchTest();
+  ~DispatchTest() override;
+
+  // size bytes of pseudo-random content under name, last written at mtime.
+  static std::string make_file(const std::string& name, std::size_t size,
+                               std::time_t mtime = 694701296);
+
+  TempDir dir;
+  ScopedTZ utc{"UTC0"};
+};
