@@ -5,11 +5,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/code.h"
 #include "engine/encoder.h"
 #include "engine/engine.h"
 #include "engine/files.h"
+#include "engine/format.h"
 #include "engine/operations.h"
 #include "engine/state.h"
 
@@ -41,8 +43,23 @@ std::int32_t read_number(const char* text) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// 32-bit arithmetic as the option values were always computed.
+// The block sizes of the options, in the 32-bit arithmetic they always had.
 std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+std::int32_t blocksize_of_lines(const char* lines) {
+  return wrap32(std::int64_t{read_number(lines)} * kLineBytes);
+}
+
+std::int32_t blocksize_of_parts(const char* parts) {
+  return wrap32(std::int64_t{read_number(parts)} + kPartsRequest);
+}
+
+// The most whole lines for which a part file, header and stop line
+// included, stays within the given number of bytes.
+std::int32_t blocksize_of_file_bytes(const char* bytes) {
+  constexpr int kFrameLines = 2;
+  return wrap32((std::int64_t{read_number(bytes)} / kDiskLine - kFrameLines) * kLineBytes);
+}
 
 // value is null when the option is the last row.
 struct Option {
@@ -52,14 +69,9 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"-S", true,
-     [](Settings& s, const char* v) { s.blocksize = v ? wrap32(std::int64_t{read_number(v)} * 62) : kMaxBlocksize; }},
-    {"-SP", true,
-     [](Settings& s, const char* v) { s.blocksize = v ? wrap32(std::int64_t{read_number(v)} + kPartsRequest) : 0; }},
-    {"-SB", true,
-     [](Settings& s, const char* v) {
-       if (v) s.blocksize = wrap32((std::int64_t{read_number(v)} / 71 - 2) * 62);
-     }},
+    {"-S", true, [](Settings& s, const char* v) { s.blocksize = v ? blocksize_of_lines(v) : kMaxBlocksize; }},
+    {"-SP", true, [](Settings& s, const char* v) { s.blocksize = v ? blocksize_of_parts(v) : 0; }},
+    {"-SB", true, [](Settings& s, const char* v) { if (v) s.blocksize = blocksize_of_file_bytes(v); }},
     {"-R", true, [](Settings& s, const char* v) { if (v) s._part = static_cast<std::int16_t>(read_number(v)); }},
     {"-TB", true, [](Settings& s, const char* v) { if (v) s.head_foot = v; }},
     {"-T", true, [](Settings&, const char* v) { if (v) endstr = v; }},
@@ -125,18 +137,25 @@ int run_operation(const Settings& s) {
   return result;
 }
 
+[[noreturn]] void out_of_memory() {
+  print("\aArgh error: Not enough memory present! Can't continue.....\n");
+  end_program(12);
+}
+
 }  // namespace
 
 int pippo() {
   endstr.reset();
   clear_success();
-  const Settings settings = read_arguments();
+  Settings settings;
+  try {
+    settings = read_arguments();  // the end text is a heap copy
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
 
   void* probe = std::malloc(kMemoryProbe);
-  if (!probe) {
-    print("\aArgh error: Not enough memory present! Can't continue.....\n");
-    end_program(12);
-  }
+  if (!probe) out_of_memory();
   std::free(probe);
   buflen = kBufLen;
   init_crctab();

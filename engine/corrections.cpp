@@ -1,5 +1,16 @@
-#include "engine/corrections.h"
-
+// Correction files: the lines an error report lists as missing, re-encoded
+// from the original file, so that the receiver can complete its metafile
+// without getting every part again.
+//
+// A set is NAME.cor, then NAME.c01 ... NAME.cff. Every file of the set:
+//   " go_text. NAME.COR"
+//   "QORVA correction: NAME.EXT <length> <lines per part, %03X>[ [<time>]]"
+//   " P01:"        a part line, then for each listed line of that part
+//   " L00A:"       a line label, followed by the data line exactly as the
+//                  part file holds it
+//   " P00:"        the end of the body
+//   "CRC XXXX"     over the title line through " P00:"
+//   " stop_text."  and the end text, when one was given
 #include <strings.h>
 
 #include <algorithm>
@@ -9,41 +20,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/code.h"
+#include "engine/encoder.h"
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/operations.h"
 #include "engine/state.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;
 // The title may carry a long name between slashes; read it whole.
 constexpr int kTitleWidth = 400;
-constexpr int kWordWidth = 80;
+constexpr int kWordWidth = 80;  // the "%80s" of next_word()
 constexpr int kTitlePrefix = 20;  // "QORVA error report: "
 constexpr std::size_t kReportedNameWidth = 12;
 constexpr std::uint16_t kListEnd = 0xFFF;
 
-constexpr long kDefaultBlocksize = 8556;
-constexpr long kPartsWanted = 50000;  // block sizes above it ask for a number of parts
 constexpr long kDefaultLimit = 140 * kDiskLine;
 constexpr int kMaxFiles = 256;  // NAME.cor, then NAME.c01 to NAME.cff
 
 const char* const notsame = "\aFilesize in %s differs from the original file!\nBreak.\n";
 const char* const kInvalidReport = "\a'%s': invalid error report. Break.\n";
 const char* const kWriteError = "\n\aWrite error. Break.\n";
-
-using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-file_ptr open_file(const std::string& name, const char* mode) {
-  return file_ptr(std::fopen(name.c_str(), mode), std::fclose);
-}
 
 // What the title line of an error report says about the original file:
 // "QORVA error report: NAME.EXT 08A[ /long name/] 20000".
@@ -76,6 +79,17 @@ report_title parse_title(const char* line) {
   }
   title.length = std::strtol(p, nullptr, 10);
   return title;
+}
+
+// The report stream is left right after the title line.
+bool read_title(std::FILE* report, report_title& title) {
+  char line[kTitleWidth + 1];
+  while (my_fgets(line, kTitleWidth, report)) {
+    if (std::strncmp(line, "QORVA ", 6) != 0) continue;
+    title = parse_title(line);
+    return true;
+  }
+  return false;
 }
 
 // The report comes from another station: its name may only name a file,
@@ -119,9 +133,9 @@ long file_length(std::FILE* file) {
 
 // How large the size counter of one file may grow: as many 71-byte lines as
 // a part file of the block size holds.
-long size_limit(long blocksize) {
-  if (blocksize == kDefaultBlocksize || blocksize > kPartsWanted) return kDefaultLimit;
-  return blocksize / kLineBytes * kDiskLine;
+long size_limit(std::int32_t blocksize) {
+  if (blocksize == kDefaultBlocksize || blocksize > kPartsRequest) return kDefaultLimit;
+  return static_cast<long>(blocksize) / kLineBytes * kDiskLine;
 }
 
 std::string set_file_name(const std::string& base, int number) {
@@ -129,6 +143,21 @@ std::string set_file_name(const std::string& base, int number) {
   char ext[8];
   std::snprintf(ext, sizeof ext, ".c%02x", number);
   return base + ext;
+}
+
+// The two lines every file of the set begins with; the title gives the
+// length and time of the original as found here.
+std::string header_block(const std::string& base, const report_title& title, long length,
+                         std::uint32_t ftimestamp) {
+  char text[64];
+  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
+                title.lines);
+  std::string block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n" + text;
+  if (ftimestamp != 0) {
+    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
+    block += text;
+  }
+  return block + "\n";
 }
 
 // The files of one set, written one after the other in text mode; each is
@@ -149,7 +178,7 @@ class correction_set {
     name_ = set_file_name(base_, files_++);
     file_.reset(std::fopen(name_.c_str(), "wb"));
     if (!file_) {
-      print(cant, name_.c_str());
+      print("\a\n'%s': Can't create. Break.\n", name_.c_str());
       return 1;
     }
     std::setvbuf(file_.get(), nullptr, _IOFBF, buflen);
@@ -198,7 +227,7 @@ class correction_set {
   std::string base_;
   std::string header_block_;
   std::string name_;
-  file_ptr file_{nullptr, std::fclose};
+  unique_file file_;
   int files_ = 0;
   long size_ = 0;
 };
@@ -305,31 +334,32 @@ class correction_run {
 
 }  // namespace
 
-int write_corrections(const char* report, long blocksize, const char* searchbin, int part) {
+int make_correction_files(const char* report, std::int32_t blocksize, const char* searchbin, int part) {
   if (part != 0 && part != 1) return 1;
+  if (blocksize < 0) {  // no size limit can be made of it
+    print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
+    return 1;
+  }
   int checked = crc_file(report, "QORVA error", "00\n", 1);
   if (checked != 0 && checked != 17) return checked;
 
-  file_ptr list = open_file(report, "rb");
+  unique_file list(std::fopen(report, "rb"));
   if (!list) {
     print(cant, report);
     return 2;
   }
-  char line[kTitleWidth + 1];
-  bool found = false;
-  while (!found && my_fgets(line, kTitleWidth, list.get())) found = std::strncmp(line, "QORVA ", 6) == 0;
-  if (!found) {
+  report_title title;
+  if (!read_title(list.get(), title)) {
     print(kInvalidReport, report);
     return 7;
   }
-  report_title title = parse_title(line);
   if (!is_plain_name(title.name)) {
     print("\a'%s': the reported name '%s' is not a plain file name. Break.\n", report, title.name.c_str());
     return 7;
   }
 
   std::string path = original_path(searchbin, title.name);
-  file_ptr original = open_file(path, "rb");
+  unique_file original(std::fopen(path.c_str(), "rb"));
   if (!original) {
     print("\a'%s' not found. Break.\n", path.c_str());
     return 2;
@@ -342,19 +372,8 @@ int write_corrections(const char* report, long blocksize, const char* searchbin,
   }
 
   print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
-  std::string base = split_path(title.name).name;
-  std::string header_block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n";
-  char text[64];
-  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
-                title.lines);
-  header_block += text;
-  if (ftimestamp != 0) {
-    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
-    header_block += text;
-  }
-  header_block += "\n";
-
-  correction_set set(base, header_block);
+  const std::string base = split_path(title.name).name;
+  correction_set set(base, header_block(base, title, length, ftimestamp));
   correction_run run(report, list.get(), original.get(), path, length, title.lines);
   if (int result = run.write(set, size_limit(blocksize))) return result;
 

@@ -1,5 +1,6 @@
-#include "engine/corrector.h"
-
+// Applies correction files to a metafile: each line a correction file
+// carries goes into its place, and when no line is missing any more the
+// metafile becomes the original file, with its original file time.
 #include <strings.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
+#include "engine/operations.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
@@ -80,20 +82,11 @@ class corrector {
   }
 
  private:
-  using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
   // Works one correction file through: 0 to go on with the next one, else
   // the result that ends the run.
   int apply(const std::string& file) {
-    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
-    if (checked == 17) {
-      print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
-      print("with the '-F' option (force usage). Bear in mind, that this can\n");
-      print("cause irreparable damage to the metafile! Use at own risk.\n");
-      return 7;
-    }
-    if (checked != 0) return checked;
-    file_ptr cor(std::fopen(file.c_str(), "rb"), std::fclose);
+    if (int result = verify_checksum(file)) return result;
+    unique_file cor(std::fopen(file.c_str(), "rb"));
     if (!cor) {
       print(cant, file.c_str());
       return 2;
@@ -105,14 +98,13 @@ class corrector {
     }
     if (!meta_)
       if (int result = open_metafile(title)) return result;
-    if (strcasecmp(title.filename, index_.filename) != 0 ||
-        (title.length != 0 && title.length != static_cast<long>(index_.length))) {
+    if (!relates(title)) {
       print("\a\nCorrection file '%s.%s' and metafile '%s' do not relate\n", base_.c_str(), ext_.c_str(),
             meta_name_.c_str());
       print(" to the same original file!\n");
       return 0;
     }
-    if (title.timestamp != 0 && index_.timestamp != 0 && title.timestamp != index_.timestamp) {
+    if (!times_agree(title)) {
       print("\aWARNING! The timestamps in the metafile and the correction file\n");
       print("'%s.%s' differ!\n", base_.c_str(), ext_.c_str());
       print("If you still want to go ahead with the correction, call QORVA again\n");
@@ -124,6 +116,29 @@ class corrector {
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
     return 0;
+  }
+
+  // A correction file is used only with its checksum line, and only when it
+  // holds: nothing switches this off.
+  static int verify_checksum(const std::string& file) {
+    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
+    if (checked == 17) {
+      print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
+      print("with the '-F' option (force usage). Bear in mind, that this can\n");
+      print("cause irreparable damage to the metafile! Use at own risk.\n");
+      return 7;
+    }
+    return checked;
+  }
+
+  bool relates(const correction_title& title) const {
+    return strcasecmp(title.filename, index_.filename) == 0 &&
+           (title.length == 0 || title.length == static_cast<long>(index_.length));
+  }
+
+  // A time of 0 is no time at all.
+  bool times_agree(const correction_title& title) const {
+    return title.timestamp == 0 || index_.timestamp == 0 || title.timestamp == index_.timestamp;
   }
 
   static bool read_title(std::FILE* cor, correction_title& title) {
@@ -229,7 +244,7 @@ class corrector {
   std::string name_;
   std::string dir_, base_, ext_;  // of the name given; base and extension cleaned
   m_index index_{};
-  file_ptr meta_{nullptr, std::fclose};
+  unique_file meta_;
   std::string meta_name_;
   std::string output_;  // the original file's name, a plain name here
   std::uint64_t lines_ = 0;  // lines of the original file

@@ -227,8 +227,8 @@ int decode_run::check_header(header_fields& h) {
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
-  if (output.empty() || h.splitsize == 0 || h.splitsize > kMaxLines || h.length <= 0 ||
-      h.length > kMaxLength)
+  if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
+      h.length <= 0 || h.length > kMaxLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -29,7 +30,9 @@ bool is_error_report(const char* name) {
 
 // Everything one encoding run works with.
 struct Job {
+  const char* name = nullptr;       // of the input
   std::FILE* in = nullptr;
+  struct stat input_file {};        // to recognise the input under a part's name
   std::int64_t length = 0;          // L
   std::uint32_t ftimestamp = 0;
   std::int64_t blocksize = 0;       // bytes per part after conversion
@@ -39,6 +42,11 @@ struct Job {
   std::string destname, hdrname;
   char go_buf[kTextSize + 1] = "";
   char stop_buf[kTextSize + 1] = "";
+  // Stream buffers of buflen bytes (glibc takes no size without a buffer).
+  std::vector<char> in_buffer, out_buffer;
+  // One part's bytes and its data lines.
+  std::vector<unsigned char> block;
+  std::vector<char> block_text;
 };
 
 void draw_progress(int part, int parts) {
@@ -46,48 +54,72 @@ void draw_progress(int part, int parts) {
                "\r");
 }
 
+void end_line(char* line) { std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size()); }
+
 void put_line(std::FILE* out, char* line) {
-  std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size());
+  end_line(line);
   std::fwrite(line, 1, kDiskLine, out);
 }
 
-// Data lines from the input's position until its end or until the part
-// holds part_bytes (a single part runs to the end of the input).
+// The data lines of one part: the input from its position on, at most
+// part_bytes of it, read and written as one block each.
 void write_data_lines(Job& job, std::FILE* out, std::int64_t part_bytes) {
-  unsigned char bytes[kLineBytes];
-  char line[kLineBuffer];
-  std::int64_t binbytes = 0;
-  for (int curline = 0; !std::feof(job.in) && (job.parts == 1 || binbytes < part_bytes); ++curline) {
-    std::size_t got = std::fread(bytes, 1, kLineBytes, job.in);
-    if (got == 0) break;
-    std::memset(bytes + got, 0, kLineBytes - got);
-    binbytes += kLineBytes;
-    encode_data_line(line, bytes, curline);
-    put_line(out, line);
+  unsigned char* bytes = job.block.data();
+  const std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(part_bytes), job.in);
+  const std::size_t lines = ceil_div(static_cast<std::int64_t>(got), kLineBytes);
+  // A byte beyond the end of the input counts as 0.
+  std::memset(bytes + got, 0, lines * kLineBytes - got);
+  char* text = job.block_text.data();
+  for (std::size_t curline = 0; curline < lines; ++curline) {
+    char* line = text + curline * kDiskLine;
+    encode_data_line(line, bytes + curline * kLineBytes, static_cast<int>(curline));
+    end_line(line);
   }
+  std::fwrite(text, 1, lines * kDiskLine, out);
+}
+
+bool is_input(const Job& job, const std::string& file_name) {
+  struct stat existing;
+  return stat(file_name.c_str(), &existing) == 0 && existing.st_dev == job.input_file.st_dev &&
+         existing.st_ino == job.input_file.st_ino;
+}
+
+// Creates a part file, after the overwrite question; null (with its message
+// printed) when it cannot be.
+unique_file create_part(Job& job, const std::string& file_name) {
+  if (is_input(job, file_name)) {
+    // Encoding name.p02 itself would truncate it while it is being read.
+    print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
+    return nullptr;
+  }
+  char query_name[kHeaderNameWidth + 1];
+  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
+  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  unique_file out(std::fopen(file_name.c_str(), "wb"));
+  if (!out) {
+    print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
+    return nullptr;
+  }
+  std::setvbuf(out.get(), job.out_buffer.data(), _IOFBF, job.out_buffer.size());
+  return out;
+}
+
+// Bytes of the input in part `part`: the last of several parts holds the
+// rest, in whole lines.
+std::int64_t part_size(const Job& job, int part) {
+  if (part < job.parts || job.parts == 1) return job.blocksize;
+  const std::int64_t rest = job.length % job.blocksize;
+  return whole_lines(rest ? rest : job.blocksize);
 }
 
 // Writes part `part`; false (with its message printed) when it failed.
 bool write_part(Job& job, int part) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
   if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
-  char query_name[kHeaderNameWidth + 1];
-  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  unique_file out = create_part(job, file_name);
+  if (!out) return false;
 
-  unique_file out(std::fopen(file_name.c_str(), "wb"));
-  if (!out) {
-    print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
-    return false;
-  }
-  std::setvbuf(out.get(), nullptr, _IOFBF, buflen);
-
-  std::int64_t part_bytes = job.blocksize;
-  if (part == job.parts && job.parts > 1) {
-    if (std::int64_t rest = job.length % job.blocksize) part_bytes = rest;
-    part_bytes = whole_lines(part_bytes);
-  }
-
+  const std::int64_t part_bytes = part_size(job, part);
   top_bottom(out.get(), job.go_buf, job.hdrname.c_str(), part, job.parts);
   char line[kLineBuffer];
   format_header_line(line, part, job.parts, job.hdrname.c_str(), static_cast<long>(job.length),
@@ -104,7 +136,7 @@ bool write_part(Job& job, int part) {
   }
 
   if (std::ferror(job.in)) {
-    print("\a\n'%s': Read error. Break.\n", file_name.c_str());
+    print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
   }
   bool failed = std::ferror(out.get()) != 0;
@@ -114,6 +146,42 @@ bool write_part(Job& job, int part) {
     return false;
   }
   return true;
+}
+
+// Reads what every part needs from the open input; 0, or the result of an
+// input that gives no parts (its message printed).
+int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
+  const char* name = job.name;
+  struct stat& info = job.input_file;
+  if (fstat(fileno(job.in), &info) != 0 || !S_ISREG(info.st_mode)) {
+    print("\a'%s' is not a file. Break.\n", name);
+    return 2;
+  }
+  if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
+  job.ftimestamp = get_filetime(job.in);
+  job.length = info.st_size;
+  job.in_buffer.resize(buflen);
+  job.out_buffer.resize(buflen);
+  job.block.resize(kMaxBlocksize);
+  job.block_text.resize(kMaxLines * kDiskLine);
+  std::setvbuf(job.in, job.in_buffer.data(), _IOFBF, job.in_buffer.size());
+
+  if (job.length == 0) {
+    print("\a'%s' is empty. Nothing to encode. Break.\n", name);
+    return 1;
+  }
+  if (blocksize < 0) {
+    print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
+    return 1;
+  }
+  path_parts path = split_path(name);
+  job.destname = part_base_name(path.name);
+  if (job.destname.empty()) {
+    print("\a'%s': no name is left for the part files. Break.\n", name);
+    return 1;
+  }
+  job.hdrname = header_name(job.destname, part_extension(path.ext));
+  return 0;
 }
 
 }  // namespace
@@ -137,38 +205,15 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   clear_success();
   if (is_error_report(name)) return make_correction_files(name, blocksize, searchbin, _part);
 
+  Job job;  // before the input: its buffer must outlive the stream
   unique_file input(std::fopen(name, "rb"));
   if (!input) {
     print("\a'%s' not found. Break.\n", name);
     return 2;
   }
-  struct stat info;
-  if (fstat(fileno(input.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-    print("\a'%s' is not a file. Break.\n", name);
-    return 2;
-  }
-  Job job;
+  job.name = name;
   job.in = input.get();
-  if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
-  job.ftimestamp = get_filetime(job.in);
-  job.length = info.st_size;
-  std::setvbuf(job.in, nullptr, _IOFBF, buflen);
-
-  if (job.length == 0) {
-    print("\a'%s' is empty. Nothing to encode. Break.\n", name);
-    return 1;
-  }
-  if (blocksize < 0) {
-    print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
-    return 1;
-  }
-  path_parts path = split_path(name);
-  job.destname = part_base_name(path.name);
-  if (job.destname.empty()) {
-    print("\a'%s': no name is left for the part files. Break.\n", name);
-    return 1;
-  }
-  job.hdrname = header_name(job.destname, part_extension(path.ext));
+  if (int failure = prepare(job, blocksize, head_foot)) return failure;
 
   job.blocksize = part_blocksize(blocksize, job.length);
   job.blocklines = static_cast<int>(ceil_div(job.blocksize, kLineBytes));

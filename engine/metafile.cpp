@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/operations.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
 
@@ -35,9 +37,16 @@ void put_text(std::FILE* file, std::string_view text) {
   }
 }
 
-std::string formatted(const char* format, unsigned long value) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, value);
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
+  va_end(args);
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
   return text;
 }
 
@@ -90,7 +99,7 @@ std::string missing_line_list(const m_index& index) {
         list += formatted("%02lX\n", part);
         on_row = 0;
       }
-      list += formatted("%03lX", line % index.splitsize);
+      list += formatted("%03X", line % index.splitsize);
       if (++on_row == kNumbersPerRow) {
         list += '\n';
         on_row = 0;
@@ -103,14 +112,13 @@ std::string missing_line_list(const m_index& index) {
 }
 
 std::string error_report(const m_index& index, const std::string& report_name) {
-  std::string text = " go_text. " + to_upper(report_name) + "\n";
-  text += "QORVA error report: " + to_upper(index.filename) + " " +
-          formatted("%03lX", index.splitsize);
-  if (std::strcmp(index.full_name, index.filename) != 0)
-    text += std::string(" /") + index.full_name + "/";
-  text += " " + formatted("%lu", index.length) + "\n";
+  std::string text = formatted(" go_text. %s\n", to_upper(report_name).c_str());
+  text += formatted("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
+                    index.splitsize);
+  if (std::strcmp(index.full_name, index.filename) != 0) text += formatted(" /%s/", index.full_name);
+  text += formatted(" %lu\n", static_cast<unsigned long>(index.length));
   text += missing_line_list(index);
-  text += "[" + formatted("%lX", index.timestamp) + "]\n";
+  text += formatted("[%lX]\n", static_cast<unsigned long>(index.timestamp));
   text += "00\n________\n stop_text.\n";
   if (endstr) text += *endstr + "\n";
   return text;

@@ -17,7 +17,9 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
 // error report `name`. blocksize is the one encode_file received (it sets
 // the size limit of a file), searchbin tells where the original file is, and
 // _part must be 0 or 1. 1 when the set was written (it then calls
-// mark_success()), else 2, 7, 15 or 1.
+// mark_success()), else 1 (bad _part, a file cannot be written), 2 (a file
+// cannot be opened), 7 (report damaged or invalid), 8 (more than 256 files
+// would be needed) or 15 (the original does not fit the report).
 int make_correction_files(const char* name, std::int32_t blocksize, const char* searchbin,
                           int _part);
 
@@ -25,8 +27,11 @@ int make_correction_files(const char* name, std::int32_t blocksize, const char* 
 // it lies beside them. 0 when the original file is complete.
 int control_decode(const char* name);
 
-// Applies the correction file `name` (itsacor 1) to its metafile. 0 when the
-// original file is complete.
+// Applies the correction file `name` (itsacor 1) to its metafile; NAME.cor
+// brings NAME.c01, NAME.c02 ... with it as long as they exist. 0 when the
+// original file is complete, 16 when lines are still missing (index info and
+// error report rewritten), 18 when the file times differ, 2 or 7 when a file
+// cannot be opened, is damaged or unusable.
 int correct_meta(const char* name, int itsacor);
 
 // Recreates the error report from the metafile `name`. 0 when written.

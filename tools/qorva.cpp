@@ -63,18 +63,23 @@ int main(int argc, char** argv) {
     if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
       return usage_error("an argument is longer than 79 characters");
 
-  if (isatty(STDOUT_FILENO)) {
-    engine::Host terminal;
-    terminal.write = [](std::string_view bytes) {
+  const bool terminal = isatty(STDOUT_FILENO);
+  static char last_written = '\n';
+  if (terminal) {
+    engine::Host host;
+    host.write = [](std::string_view bytes) {
       std::string text = tools::cp437_to_utf8(bytes);
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
+      if (!bytes.empty()) last_written = bytes.back();
     };
-    engine::set_host(terminal);
+    engine::set_host(host);
   }
   for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
   engine::argcc = argc;
   int result = engine::pippo();
+  // A status row or progress bar ends in a carriage return; keep it in view.
+  if (terminal && last_written == '\r') std::fputs("\n", stdout);
   if (engine::last_ok()) return 0;
   return result != 0 ? result : 1;
 }

@@ -121,15 +121,17 @@ TEST_F(CommandTest, OperationChosenByExtension) {
       {"data.p02", ""},
       {"plain", ""},
       {"dir.d/absent", "\a'dir.d/absent' not found. Break.\n"},  // the dot of a directory counts
-      {"set", "\a'set': Decoding is not available in this version. Break.\n"},
-      {"a.qvl", "\a'a.qvl': Decoding is not available in this version. Break.\n"},
-      {"a.P01", "\a'a.P01': Decoding is not available in this version. Break.\n"},
-      {"a.qvlx", "\a'a.qvlx': Decoding is not available in this version. Break.\n"},
-      {"a.cor", "\a'a.cor': Applying correction files is not available in this version. Break.\n"},
-      {"a.C1F", "\a'a.C1F': Applying correction files is not available in this version. Break.\n"},
-      {"data.cab", "\a'data.cab': Applying correction files is not available in this version. Break.\n"},
-      {"a.qmf", "\a'a.qmf': Recreating the error report is not available in this version. Break.\n"},
-      {"report.ERR", "\a'report.ERR': Creating correction files is not available in this version. Break.\n"},
+      {"set", "\a\n'set.qvl/p01': Can't open. Break.\n"},
+      {"a.qvl", "\a\n'a.qvl/p01': Can't open. Break.\n"},
+      {"a.P01", "\a\n'a.qvl/p01': Can't open. Break.\n"},
+      {"a.qvlx", "\a\n'a.qvl/p01': Can't open. Break.\n"},
+      {"a.cor", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.cor': Can't open. Break.\n"},
+      {"a.C1F", "\n-------------\nCorrecting...\n-------------\n\n\a\n'a.C1F': Can't open. Break.\n"},
+      {"data.cab", "\n-------------\nCorrecting...\n-------------\n\n\a\n'data.cab': Can't open. Break.\n"},
+      {"a.qmf",
+       "-----------------------\nRecreating error report\n-----------------------\n\n"
+       "\a\n'a.qmf': Can't open. Break.\n"},
+      {"report.ERR", "\a\n'report.ERR': Can't open. Break.\n"},
   };
   for (const auto& c : cases) {
     output.clear();

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 
+#include "engine/code.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
@@ -21,12 +23,25 @@ using fixtures::part_set;
 // 2023-05-17 13:45:20, DOS packed.
 constexpr std::uint32_t kStamp = (43u << 25) | (5u << 21) | (17u << 16) | (13u << 11) | (45u << 5) | 10u;
 
-std::string damaged(std::string line, char kind, int pos) {
-  switch (kind) {
-    case 'c': line[pos] = line[pos] == '#' ? '$' : '#'; break;
-    case 'l': line.erase(pos, 1); break;
-    case 'd': line.insert(pos, 1, line[pos]); break;
-  }
+using fixtures::damaged;
+using fixtures::Fault;
+
+std::string header(int part, int parts, const char* name, long length, int n) {
+  char line[engine::kLineBuffer];
+  engine::format_header_line(line, part, parts, name, length, n, n);
+  return line;
+}
+
+// A framed line (header, stop or extended-filename line) whose position 65
+// holds `filler`, with its check character and second checksum.
+std::string framed(std::string text, char filler) {
+  text.resize(62, ' ');
+  text += "\xB0\xB1\xB2";
+  text += filler;
+  char line[engine::kLineBuffer];
+  std::snprintf(line, sizeof line, "%s", text.c_str());
+  engine::mcrc(line, 1);
+  engine::add_crc2(line);
   return line;
 }
 
@@ -114,13 +129,13 @@ TEST_F(DecoderTest, RepairsOneFaultInAnyDataHeaderOrStopLine) {
   // character 0 to 66 as well; faults further right do not stop decoding.
   const Case cases[] = {{2, 2, 1}, {2, 0, 0}, {1, 5, 0}, {3, 2, 1}, {3, 3, 0}};
   for (const Case& c : cases) {
-    for (char kind : {'c', 'l', 'd'}) {
+    for (Fault kind : {Fault::kChanged, Fault::kLost, Fault::kDoubled}) {
       for (int pos : {0, 3, 30, 65}) {
         part_set s = set;
         std::string& line = s.parts[c.part - 1][c.line];
         line = damaged(line, kind, pos);
         output.clear();
-        ASSERT_EQ(decode(s), 0) << c.part << ":" << c.line << " " << kind << pos << output;
+        ASSERT_EQ(decode(s), 0) << c.part << ":" << c.line << " fault " << static_cast<int>(kind) << " at " << pos << output;
         EXPECT_EQ(read_file("d.bin"), data);
         EXPECT_EQ(mtime("d.bin"), engine::unix_time_from_dos(kStamp));
         EXPECT_NE(output.find(row("d.p03", 3, 3, 0, c.rebuilt, "done...")), std::string::npos)
@@ -134,7 +149,7 @@ TEST_F(DecoderTest, RepairsOneFaultInAnyDataHeaderOrStopLine) {
 TEST_F(DecoderTest, LinesBeyondRepairAreZeroFilledIndexedAndReported) {
   // Two faults in part 2 line 1 (global line 5) and in the file's last line.
   for (auto [part, line] : {std::pair{2, 2}, std::pair{3, 2}})
-    set.parts[part - 1][line] = damaged(damaged(set.parts[part - 1][line], 'c', 3), 'c', 40);
+    set.parts[part - 1][line] = damaged(damaged(set.parts[part - 1][line], Fault::kChanged, 3), Fault::kChanged, 40);
   ASSERT_EQ(decode(set), 11) << output;
 
   std::string expected = data;
@@ -218,7 +233,7 @@ TEST_F(DecoderTest, TakesTheFileTimeFromTheFirstReadableStopLine) {
     set.parts[p - 1].back() = stop;
   }
   // A fault in " stop_qv" itself still lets the line be recognised.
-  set.parts[1].back() = damaged(set.parts[1].back(), 'c', 3);
+  set.parts[1].back() = damaged(set.parts[1].back(), Fault::kChanged, 3);
   ASSERT_EQ(decode(set), 0) << output;
   EXPECT_EQ(mtime("d.bin"), engine::unix_time_from_dos(kStamp + 2));
 }
@@ -231,7 +246,7 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
     const char* message;
   };
   const Case cases[] = {
-      {"no parts", [](part_set& s, DecoderTest&) { s.parts.clear(); }, 2,
+      {"no part files", [](part_set& s, DecoderTest&) { s.parts.clear(); }, 2,
        "\a\n'd.qvl/p01': Can't open. Break.\n"},
       {"part 2 missing", [](part_set& s, DecoderTest&) { s.parts.resize(1); }, 2,
        "\a\n'd.p02': Not found. Break.\n\nYou must have all parts to be able to decode!\n"},
@@ -244,16 +259,20 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
          engine::format_header_line(h, 2, 3, "D.BIN", 621, 4, 4);
          s.parts[1][0] = h;
        }, 5, "'d.p02': Header is corrupted. Can't continue.\n"},
-      {"zero lines per part", [](part_set& s, DecoderTest&) {
-         char h[engine::kLineBuffer];
-         engine::format_header_line(h, 1, 3, "D.BIN", 620, 4, 0);
-         s.parts[0][0] = h;
+      {"zero lines per part", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "D.BIN", 620, 0); },
+       5, "Header is corrupted"},
+      {"no usable name", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "../..", 620, 4); },
+       5, "Header is corrupted"},
+      {"negative length", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 3, "D.BIN", -620, 4); },
+       5, "Header is corrupted"},
+      {"length beyond the format", [](part_set& s, DecoderTest&) {
+         s.parts[0][0] = header(1, 3, "D.BIN", 999999999L, 4);
        }, 5, "Header is corrupted"},
-      {"no usable name", [](part_set& s, DecoderTest&) {
-         char h[engine::kLineBuffer];
-         engine::format_header_line(h, 1, 3, "../..", 620, 4, 4);
-         s.parts[0][0] = h;
+      {"more than 512 lines per part", [](part_set& s, DecoderTest&) {
+         s.parts[0][0] = header(1, 3, "D.BIN", 620, 513);
        }, 5, "Header is corrupted"},
+      {"no parts", [](part_set& s, DecoderTest&) { s.parts[0][0] = header(1, 0, "D.BIN", 620, 4); },
+       5, "Header is corrupted"},
       {"bit 8 stripped", [](part_set& s, DecoderTest&) {
          for (std::string& line : s.parts[1])
            for (char& c : line) c = static_cast<char>(c & 0x7F);
@@ -270,6 +289,40 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
     EXPECT_FALSE(exists("d.qmf")) << c.what;
     EXPECT_FALSE(exists("d.bin")) << c.what;
   }
+}
+
+TEST_F(DecoderTest, ExtendedFilenameLineIsCheckedAndSkipped) {
+  set.parts[0][0] = framed(set.parts[0][0].substr(0, 62), '*');
+  const std::string extended = framed("/a long name for d.bin/", '*');
+  for (bool corrupt : {false, true}) {
+    part_set s = set;
+    s.parts[0].insert(s.parts[0].begin() + 1, corrupt ? damaged(damaged(extended, Fault::kChanged, 5), Fault::kChanged, 9) : extended);
+    output.clear();
+    ASSERT_EQ(decode(s), 0) << output;
+    EXPECT_EQ(read_file("d.bin"), data);
+    EXPECT_EQ(corrupt, output.find("\nExtended Filename corrupted. Using filename from header.\n") !=
+                           std::string::npos);
+    std::filesystem::remove("d.bin");
+  }
+}
+
+TEST_F(DecoderTest, MetafileThatCannotBeCreatedFailsCleanly) {
+  std::filesystem::create_symlink("no/such/dir/d.qmf", "d.qmf");  // cannot be opened nor created
+  EXPECT_EQ(decode(set), 2);
+  EXPECT_NE(output.find("\a\n'd.qmf': Can't open. Break.\n"), std::string::npos);
+  EXPECT_FALSE(exists("d.bin"));
+}
+
+TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
+  std::filesystem::create_directory("d.err");
+  set.parts[1].erase(set.parts[1].begin() + 1);
+  EXPECT_EQ(decode(set), 2);
+  EXPECT_NE(output.find("\a\n'd.err': Can't open. Break.\n"), std::string::npos);
+  auto index = std::make_unique<engine::m_index>();
+  std::FILE* f = std::fopen("d.qmf", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(engine::read_index(f, *index), 0) << "qorva d.qmf can recreate the report";
+  std::fclose(f);
 }
 
 TEST_F(DecoderTest, ExistingMetafileBlocksDecoding) {

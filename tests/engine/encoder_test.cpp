@@ -310,6 +310,16 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   EXPECT_EQ(output, "\n\aWrite error. Break.\n");
 }
 
+TEST_F(EncoderTest, NeverOverwritesItsInput) {
+  std::string input = random_bytes(20000, 13);
+  write_file("data.p02", input);
+  EXPECT_EQ(encode_file("data.p02", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(output.substr(output.find('\a')), "\a'data.p02' is the file being encoded. Break.\n");
+  EXPECT_EQ(read_file("data.p02"), input);
+  EXPECT_TRUE(exists("data.p01"));
+  EXPECT_FALSE(exists("data.p03"));
+}
+
 TEST_F(EncoderTest, AsksBeforeOverwritingAPart) {
   noquery = 0;
   write_file("q.bin", "abc");

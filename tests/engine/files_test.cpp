@@ -1,6 +1,9 @@
 #include "engine/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -216,6 +219,21 @@ TEST_F(FilesTest, CopyAndReplaceKeepTheTimestamp) {
 
   EXPECT_EQ(copy_file("x", "absent", 0), 2);
   EXPECT_FALSE(exists("x"));
+}
+
+TEST_F(FilesTest, ReplaceAcrossFileSystemsCopies) {
+  const std::string other = "/dev/shm/files_test_" + std::to_string(getpid());
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
+  write_file(other, "moved");
+  write_file("old", "stale");
+  const std::uint32_t stamp = (41u << 25) | (3u << 21) | (4u << 16) | (5u << 11);
+  replace("old", other.c_str(), stamp);
+  EXPECT_EQ(read_file("old"), "moved");
+  EXPECT_FALSE(exists(other));
+  std::FILE* file = std::fopen("old", "rb");
+  EXPECT_EQ(get_filetime(file), stamp);
+  std::fclose(file);
+  std::remove(other.c_str());
 }
 
 TEST_F(FilesTest, KillDestDeletesTheHalfWrittenFile) {

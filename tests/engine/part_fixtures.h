@@ -19,6 +19,18 @@ inline std::string random_bytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
+// The faults a link makes in a line: one character changed, lost or doubled.
+enum class Fault { kChanged, kLost, kDoubled };
+
+inline std::string damaged(std::string line, Fault fault, int pos) {
+  switch (fault) {
+    case Fault::kChanged: line.replace(pos, 1, 1, line[pos] == '#' ? '$' : '#'); break;
+    case Fault::kLost: line.erase(pos, 1); break;
+    case Fault::kDoubled: line.insert(pos, 1, line[pos]); break;
+  }
+  return line;
+}
+
 // Framed lines as the line reader returns them: 69 characters and "\n".
 inline std::string data_line(std::uint32_t seed, int number) {
   const std::string bytes = random_bytes(engine::kLineBytes, seed);

@@ -13,16 +13,7 @@ namespace {
 
 using engine::rebuild;
 
-enum class Fault { kChanged, kLost, kDoubled };
-
-std::string damage(std::string line, Fault fault, int pos) {
-  switch (fault) {
-    case Fault::kChanged: line.replace(pos, 1, 1, line[pos] == '#' ? '$' : '#'); break;
-    case Fault::kLost: line.erase(pos, 1); break;
-    case Fault::kDoubled: line.insert(pos, 1, line[pos]); break;
-  }
-  return line;
-}
+using fixtures::Fault;
 
 // Returns the result of rebuild and leaves the line as rebuild left it.
 int run_rebuild(std::string& line, int flag) {
@@ -56,7 +47,7 @@ TEST_F(RebuildTest, RepairsOneFaultAtEveryPositionOfEveryKindOfLine) {
     const std::string good = kind.make();
     for (const FaultRange& f : faults) {
       for (int pos = 0; pos <= f.last; ++pos) {
-        std::string line = damage(good, f.fault, pos);
+        std::string line = fixtures::damaged(good, f.fault, pos);
         ASSERT_EQ(run_rebuild(line, kind.flag), 1)
             << kind.name << " fault " << static_cast<int>(f.fault) << " at " << pos;
         EXPECT_EQ(line, good) << kind.name << " fault " << static_cast<int>(f.fault) << " at " << pos;
@@ -67,9 +58,9 @@ TEST_F(RebuildTest, RepairsOneFaultAtEveryPositionOfEveryKindOfLine) {
 
 TEST_F(RebuildTest, LeavesUnrepairableLinesUnchanged) {
   const std::string good = fixtures::data_line(11, 3);
-  std::string two_faults = damage(damage(good, Fault::kChanged, 10), Fault::kChanged, 40);
-  std::string in_second_checksum = damage(good, Fault::kChanged, 67);
-  in_second_checksum = damage(in_second_checksum, Fault::kChanged, 10);  // and one in the data
+  std::string two_faults = fixtures::damaged(fixtures::damaged(good, Fault::kChanged, 10), Fault::kChanged, 40);
+  std::string in_second_checksum = fixtures::damaged(good, Fault::kChanged, 67);
+  in_second_checksum = fixtures::damaged(in_second_checksum, Fault::kChanged, 10);  // and one in the data
   const std::string cases[] = {
       two_faults,
       in_second_checksum,
@@ -86,13 +77,28 @@ TEST_F(RebuildTest, LeavesUnrepairableLinesUnchanged) {
 
 TEST_F(RebuildTest, BlankIsACandidateOnlyForHeaderAndStopLines) {
   const std::string good = fixtures::header_line();
-  const std::string damaged = damage(good, Fault::kChanged, 7);  // the blank after " go_qv."
+  const std::string damaged = fixtures::damaged(good, Fault::kChanged, 7);  // the blank after " go_qv."
   std::string line = damaged;
   EXPECT_EQ(run_rebuild(line, engine::kRebuildHeader), 1);
   EXPECT_EQ(line, good);
   line = damaged;
   EXPECT_EQ(run_rebuild(line, engine::kRebuildData), 0);
   EXPECT_EQ(engine::code[215], 0xFC) << "the shared code table is untouched";
+}
+
+TEST_F(RebuildTest, OfTwoPassingRepairsTheHigherPositionWins) {
+  // Found by search: this header with position 0 changed to 0x81 passes both
+  // checks again when position 0 is restored, and also when position 2 is
+  // changed instead. The search reaches position 2 first.
+  char header[engine::kLineBuffer];
+  engine::format_header_line(header, 1, 3, "T0.BIN", 620, 4, 4);
+  const std::string good = std::string(header) + "\n";
+  std::string line = good;
+  line[0] = '\x81';
+  ASSERT_EQ(run_rebuild(line, engine::kRebuildHeader), 1);
+  EXPECT_EQ(line[0], '\x81');
+  EXPECT_NE(line[2], good[2]);
+  EXPECT_EQ(line.substr(3), good.substr(3));
 }
 
 }  // namespace

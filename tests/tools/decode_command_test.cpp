@@ -1,0 +1,117 @@
+// qorva decoding what qorva encoded, as an operator runs it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DecodeCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/decode_command_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int run(const std::string& args) {
+    const std::string command =
+        "cd " + dir_.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
+    const int status = std::system(command.c_str());
+    out_ = read("stdout.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
+  std::int64_t mtime(const std::string& name) {
+    struct stat info {};
+    stat((dir_ / name).c_str(), &info);
+    return info.st_mtime;
+  }
+  // Writes name with random bytes and a fixed old file time.
+  std::string original(const std::string& name, std::size_t size) {
+    std::mt19937 rng(static_cast<std::uint32_t>(size));
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    write(name, bytes);
+    // DOS file times count seconds in twos.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
+    return bytes;
+  }
+  void remove_parts() {
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().extension().string().substr(0, 2) == ".p" || entry.path().extension() == ".qvl")
+        fs::remove(entry.path());
+  }
+
+  fs::path dir_;
+  std::string out_;
+};
+
+TEST_F(DecodeCommandTest, DecodesWhatItEncodedWithTheOriginalsTime) {
+  struct Case {
+    std::size_t size;
+    const char* options;
+    const char* first_part;
+  };
+  const Case cases[] = {
+      {1, "", "data.qvl"},          {61, "", "data.qvl"},          {62, "-S 1", "data.qvl"},
+      {63, "-S 1", "data.p01"},     {124, "-S 1", "data.p01"},     {8556, "", "data.qvl"},
+      {8557, "", "data.p01"},       {8557, "-SB 5850", "data.p01"}, {31744, "-S 512", "data.qvl"},
+      {100000, "", "data.p01"},     {100000, "-SP 3", "data"},     {8094720, "-S 512", "data.p01"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = original("data.bin", c.size);
+    const std::int64_t time = mtime("data.bin");
+    ASSERT_EQ(run(std::string("data.bin -Y ") + c.options), 0) << c.size << out_;
+    fs::remove(dir_ / "data.bin");
+    ASSERT_EQ(run(c.first_part), 0) << c.size << " " << c.options << out_;
+    EXPECT_EQ(read("data.bin"), bytes) << c.size << " " << c.options;
+    EXPECT_EQ(mtime("data.bin"), time) << c.size;
+    EXPECT_FALSE(exists("data.qmf"));
+    remove_parts();
+  }
+}
+
+TEST_F(DecodeCommandTest, IncompleteSetLeavesMetafileAndReportThatCanBeRecreated) {
+  const std::string bytes = original("pic.jpg", 20000);
+  ASSERT_EQ(run("pic.jpg -Y"), 0);
+  std::string part = read("pic.p02");
+  part.erase(part.find("\r\n") + 2, 71);  // part 2 loses its line 0
+  write("pic.p02", part);
+  fs::remove(dir_ / "pic.jpg");
+
+  EXPECT_EQ(run("pic.p01"), 11);
+  EXPECT_NE(out_.find("Decoding of 'pic.jpg' not successful."), std::string::npos);
+  const std::string report = read("pic.err");
+  EXPECT_NE(report.find("QORVA error report: PIC.JPG 08A 20000\r\n02\r\n000 FFF\r\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(read("pic.qmf").substr(0, 138 * 62), bytes.substr(0, 138 * 62));
+
+  fs::remove(dir_ / "pic.err");
+  EXPECT_EQ(run("pic.qmf"), 0);
+  EXPECT_EQ(read("pic.err"), report);
+  EXPECT_EQ(run("pic.p01"), 19);
+  EXPECT_EQ(out_, "\aMetafile 'pic.qmf' already exists.\n");
+  EXPECT_FALSE(exists("pic.jpg"));
+}
+
+}  // namespace
