@@ -379,9 +379,9 @@ TEST_F(DecoderTest, HostileInputNeverCrashesNorEscapes) {
         switch (rng() % 5) {
           case 0: texts[p][at] = static_cast<char>(rng()); break;
           case 1: texts[p].erase(at, rng() % 200); break;
-          case 2: texts[p].insert(at, std::string(rng() % 10000, static_cast<char>(rng()))); break;
+          case 2: texts[p].insert(at, rng() % 10000, static_cast<char>(rng())); break;
           case 3: texts[p].insert(at, " go_qv. -1 of 99999999999 ../../A/B 99999999999999 0 FFFF x x \xB0\xB1\xB2*\n"); break;
-          case 4: texts[p].insert(at, std::string(1, '\0')); break;
+          case 4: texts[p].insert(at, 1, '\0'); break;
         }
       }
       if (texts[p].empty()) texts[p] = "x";

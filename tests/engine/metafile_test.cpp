@@ -143,11 +143,9 @@ TEST_F(MetafileTest, ErrorReportListsMissingLinesByPartAndLine) {
     const char* what;
     std::uint16_t splitsize;
     std::vector<LineRun> runs;
-    std::vector<std::string> list;
+    std::vector<std::string> list;  // the report's lines after the title
   };
-  std::string row18, row19;
-  for (int i = 0; i < 18; ++i) row18 += (i ? " " : "") + std::string("00") + "0123456789ABCDEF"[i % 16];
-  row18.replace(row18.size() - 7, 7, "010 011");
+  const std::string row18 = "000 001 002 003 004 005 006 007 008 009 00A 00B 00C 00D 00E 00F 010 011";
   const Case cases[] = {
       {"nothing missing", 4, {}, {"FFF"}},
       {"run across a part boundary", 4, {{2, 6}}, {"01", "002 003 FFF", "02", "000 001 FFF"}},
@@ -158,10 +156,9 @@ TEST_F(MetafileTest, ErrorReportListsMissingLinesByPartAndLine) {
   };
   for (const Case& c : cases) {
     auto index = make_index("t.zip", c.splitsize, 7000, c.runs);
-    std::vector<std::string> expected = {" go_text. T.ERR",
-                                         "QORVA error report: T.ZIP " +
-                                             std::string(c.splitsize == 4 ? "004" : c.splitsize == 100 ? "064" : "200") +
-                                             " 7000"};
+    char title[64];
+    std::snprintf(title, sizeof title, "QORVA error report: T.ZIP %03X 7000", c.splitsize);
+    std::vector<std::string> expected = {" go_text. T.ERR", title};
     expected.insert(expected.end(), c.list.begin(), c.list.end());
     const std::vector<std::string> report = report_of(*index);
     ASSERT_GE(report.size(), 4u) << c.what;
