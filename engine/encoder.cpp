@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kProgressCells = 740;  // tenths of a cell shared out among the parts
 constexpr char kProgressCell = '\xB2';
+// Room for the largest part file with its texts; a larger one only costs a
+// second write.
+constexpr std::size_t kPartFileRoom = (kMaxLines + 2) * kDiskLine + 4096;
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t whole_lines(std::int64_t bytes) { return ceil_div(bytes, kLineBytes) * kLineBytes; }
@@ -42,7 +45,8 @@ struct Job {
   std::string destname, hdrname;
   char go_buf[kTextSize + 1] = "";
   char stop_buf[kTextSize + 1] = "";
-  // Stream buffers of buflen bytes (glibc takes no size without a buffer).
+  // Stream buffers (glibc takes no size without a buffer): buflen bytes for
+  // the input, a whole part for the output, which then costs one write.
   std::vector<char> in_buffer, out_buffer;
   // One part's bytes and its data lines.
   std::vector<unsigned char> block;
@@ -161,7 +165,7 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
   job.ftimestamp = get_filetime(job.in);
   job.length = info.st_size;
   job.in_buffer.resize(buflen);
-  job.out_buffer.resize(buflen);
+  job.out_buffer.resize(kPartFileRoom);
   job.block.resize(kMaxBlocksize);
   job.block_text.resize(kMaxLines * kDiskLine);
   std::setvbuf(job.in, job.in_buffer.data(), _IOFBF, job.in_buffer.size());
