@@ -134,6 +134,16 @@ class Faults : public ::testing::Test {
     write_file(dir_ / name, text);
   }
 
+  // An incomplete decode of a three-part set: leaves data.err (the metafile
+  // is removed) and puts data.bin back, as the sender has it.
+  void leave_error_report() {
+    encode(3000, 20);
+    lose_first_data_line(part(2));
+    ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
+    fs::remove(dir_ / "data.qmf");
+    write_file(dir_ / "data.bin", original_);
+  }
+
   static std::string part(int n) {
     char name[16];
     std::snprintf(name, sizeof name, "data.p%02x", n);
@@ -174,6 +184,14 @@ TEST_F(Faults, EncodingOntoAFillingDiskFails) {
   }
 }
 
+TEST_F(Faults, CorrectionFilesOntoAFullDiskFail) {
+  leave_error_report();
+  Outcome run = run_qorva(dir_, {"data.err", "-Y"}, {.file_size = 0});
+  expect_failure(run);
+  EXPECT_NE(run.output.find("Write error"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir_ / "data.cor")) << "a correction file without its checksum left behind";
+}
+
 TEST_F(Faults, EncodingOntoAFullDeviceFails) {
   write_file(dir_ / "data.bin", random_bytes(500));  // one part, written only when it is closed
   fs::create_symlink("/dev/full", dir_ / "data.qvl");
@@ -197,11 +215,7 @@ TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
 }
 
 TEST_F(Faults, ReadOnlyDirectoryStopsEveryWriter) {
-  encode(3000, 20);
-  lose_first_data_line(part(2));
-  ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);  // leaves data.qmf and data.err
-  fs::remove(dir_ / "data.qmf");
-  write_file(dir_ / "data.bin", original_);
+  leave_error_report();
   write_file(dir_ / "other.bin", original_);
   // Only the directory is read-only: the files in it may be written.
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
