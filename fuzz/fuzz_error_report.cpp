@@ -1,17 +1,29 @@
 // The correction path of the encoder on a received error report, with the
-// original file it names at hand.
+// original file it names at hand. Whatever the report asks for, the
+// correction files carry the original's own lines: when they complete the
+// receiver's metafile, the result is the original, byte for byte.
+#include <cstdio>
 #include <string>
 
+#include "engine/engine.h"
 #include "support.h"
 #include "transfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string original = fuzz::make_transfer(fuzz::kThreeParts).original;
-  fuzz::enter_work_dir();
-  fuzz::write_file(fuzz::kOriginalName, original);
+  static const fuzz::Transfer transfer = fuzz::make_transfer(fuzz::kThreeParts);
   const std::string report = std::string(fuzz::kBaseName) + ".err";
+  fuzz::enter_work_dir();
+  fuzz::write_original(transfer.original);
   fuzz::write_file(report, fuzz::as_text(data, size));
+
   fuzz::run_engine({report, "-Y", "-S", "3"});  // three lines a correction file: many files
+  if (engine::last_ok()) {
+    std::remove(fuzz::kOriginalName);  // from here on orig.bin can only be the corrector's
+    fuzz::write_file(std::string(fuzz::kBaseName) + ".qmf", transfer.metafile);
+    if (fuzz::run_engine({fuzz::correction_name(0), "-Y"}) == 0 &&
+        fuzz::read_file(fuzz::kOriginalName) != transfer.original)
+      fuzz::fail("correction files made from a report completed the metafile into another file");
+  }
   fuzz::end_input();
   return 0;
 }

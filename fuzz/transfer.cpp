@@ -1,7 +1,11 @@
 #include "transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 
 #include "support.h"
@@ -12,6 +16,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kDecodeIncomplete = 11;
 constexpr int kCorrectionWritten = 1;
+constexpr std::time_t kOriginalTime = 1704067200;  // 2024-01-01 00:00:00 UTC
 
 [[noreturn]] void fail(const std::string& step, int result) {
   fuzz::fail("making the transfer failed at " + step + " (result " + std::to_string(result) + ")");
@@ -63,6 +68,12 @@ std::string part_name(std::size_t number, std::size_t parts) {
   return parts == 1 ? std::string(kBaseName) + ".qvl" : hex_suffix('p', number);
 }
 
+void write_original(const std::string& bytes) {
+  write_file(kOriginalName, bytes);
+  const timespec times[2] = {{kOriginalTime, 0}, {kOriginalTime, 0}};
+  if (utimensat(AT_FDCWD, kOriginalName, times, 0) != 0) fuzz::fail("cannot date the original file");
+}
+
 std::string correction_name(std::size_t n) {
   return n == 0 ? std::string(kBaseName) + ".cor" : hex_suffix('c', n);
 }
@@ -71,7 +82,7 @@ Transfer make_transfer(const TransferShape& shape) {
   enter_work_dir();
   Transfer t;
   t.original = original_bytes(shape.length);
-  write_file(kOriginalName, t.original);
+  write_original(t.original);
 
   int parts = run_engine({kOriginalName, "-Y", "-S", std::to_string(shape.lines_per_part)});
   if (parts < 1) fail("encoding", parts);

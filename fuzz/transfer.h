@@ -33,6 +33,10 @@ struct Transfer {
   std::vector<std::string> corrections;  // orig.cor, orig.c01 onward
 };
 
+// Writes orig.bin with a fixed last-write time, so that every run of the
+// engine on it stamps the same time into parts and correction files.
+void write_original(const std::string& bytes);
+
 // Runs the engine in the work directory and leaves it empty again; aborts
 // when an operation does not give the result a sound engine gives.
 Transfer make_transfer(const TransferShape& shape);
