@@ -1,5 +1,6 @@
 // Encoding speed: the largest file the format takes (8094720 bytes) into 255
-// parts of 512 lines, in the library and as a whole qorva run.
+// parts of 512 lines, in the library and as a whole qorva run beside
+// uuencode on the same file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,17 +66,30 @@ void BM_EncodeInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_QorvaCommand(benchmark::State& state) {
+// A whole process on the same file, output into the scratch directory.
+void time_command(benchmark::State& state, const char* command) {
   Scratch scratch;
   for (auto _ : state) {
     state.PauseTiming();
     scratch.remove_parts();
     state.ResumeTiming();
-    if (std::system(QORVA_BIN " input.bin -S 512 -Y >/dev/null") != 0) state.SkipWithError("qorva failed");
+    if (std::system(command) != 0) state.SkipWithError(command);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargest));
 }
+
+void BM_QorvaCommand(benchmark::State& state) { time_command(state, QORVA_BIN " input.bin -S 512 -Y >/dev/null"); }
 BENCHMARK(BM_QorvaCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: uuencode (sharutils) of the same file into one text file.
+void BM_UuencodeCommand(benchmark::State& state) {
+  if (std::system("command -v uuencode >/dev/null") != 0) {
+    state.SkipWithError("uuencode not installed (sharutils)");
+    return;
+  }
+  time_command(state, "uuencode input.bin input.bin >input.uue");
+}
+BENCHMARK(BM_UuencodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

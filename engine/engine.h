@@ -33,7 +33,7 @@ bool last_ok();
 // the program. The defaults use stdout, the terminal or stdin, and exit().
 struct Host {
   std::function<void(std::string_view)> write;     // engine text, bytes as they are
-  std::function<int()> read_key;                    // one key, no echo
+  std::function<int()> read_key;                    // one key, no echo; negative at end of input
   std::function<std::string(std::size_t)> read_line;  // one line, at most n chars kept
   std::function<void(int)> exit;                    // must not return
 };

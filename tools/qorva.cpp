@@ -35,12 +35,33 @@ constexpr const char* kUsage =
     "  -TB FILE    top and bottom texts for every part (@@TOP and @@BOTTOM sections)\n"
     "  -T TEXT     a last line for every file written\n"
     "  -Y          overwrite existing files without asking\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
     "\n"
     "At most nine arguments of at most 79 characters each.\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n";
+    "\n"
+    "Exit status: 0 when the operation succeeded, else its result (encoding: 1 no\n"
+    "such part or a part file not written, 2 no input, 8 more than 255 parts\n"
+    "needed); 1 after a failed write, 10 after a refused overwrite, 12 when\n"
+    "memory is short; 2 for a command line that does not fit.\n";
 
 constexpr const char* kVersion = "qorva 2.0\n";
+
+// The engine's text goes out as it is, or as UTF-8 on a terminal.
+struct EngineOutput {
+  bool terminal = false;
+  bool any = false;   // the engine said something
+  char last = '\0';   // its last byte
+} output;
+
+void write_engine_text(std::string_view bytes) {
+  if (bytes.empty()) return;
+  const std::string text = output.terminal ? tools::cp437_to_utf8(bytes) : std::string(bytes);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  output.any = true;
+  output.last = bytes.back();
+}
 
 int usage_error(const char* problem) {
   std::fprintf(stderr, "qorva: %s\n\n%s", problem, kUsage);
@@ -63,23 +84,18 @@ int main(int argc, char** argv) {
     if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
       return usage_error("an argument is longer than 79 characters");
 
-  const bool terminal = isatty(STDOUT_FILENO);
-  static char last_written = '\n';
-  if (terminal) {
-    engine::Host host;
-    host.write = [](std::string_view bytes) {
-      std::string text = tools::cp437_to_utf8(bytes);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
-      if (!bytes.empty()) last_written = bytes.back();
-    };
-    engine::set_host(host);
-  }
+  output.terminal = isatty(STDOUT_FILENO);
+  engine::Host host;
+  host.write = write_engine_text;
+  engine::set_host(host);
   for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
   engine::argcc = argc;
-  int result = engine::pippo();
+  const int result = engine::pippo();
   // A status row or progress bar ends in a carriage return; keep it in view.
-  if (terminal && last_written == '\r') std::fputs("\n", stdout);
+  if (output.terminal && output.last == '\r') std::fputs("\n", stdout);
   if (engine::last_ok()) return 0;
-  return result != 0 ? result : 1;
+  const int status = result != 0 ? result : 1;
+  // Some failures are silent in the engine (the console shows them itself).
+  if (!output.any) std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);
+  return status;
 }

@@ -236,6 +236,20 @@ TEST_F(EncoderTest, SinglePartAskedFor) {
   }
 }
 
+TEST_F(EncoderTest, PartAskedForAloneIsThePartOfTheWholeSet) {
+  write_file("w.bin", random_bytes(70000, 14));
+  for (std::int32_t blocksize : {kDefaultBlocksize, 30000}) {  // 30000: not whole lines
+    const int parts = encode_file("w.bin", blocksize, nullptr, 0, nullptr);
+    std::vector<std::string> whole;
+    for (int k = 1; k <= parts; ++k) whole.push_back(read_file(part_file_name("w", k, parts)));
+    for (int k = 1; k <= parts; ++k) {
+      std::remove(part_file_name("w", k, parts).c_str());
+      EXPECT_EQ(encode_file("w.bin", blocksize, nullptr, k, nullptr), parts);
+      EXPECT_EQ(read_file(part_file_name("w", k, parts)), whole[k - 1]) << blocksize << " part " << k;
+    }
+  }
+}
+
 TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
   write_file("p.dat", random_bytes(20000, 9));
   encode_file("p.dat", kDefaultBlocksize, nullptr, 0, nullptr);
@@ -266,6 +280,7 @@ TEST_F(EncoderTest, MissingTemplateLeavesTheTextsEmpty) {
 }
 
 TEST_F(EncoderTest, InputsThatGiveNoParts) {
+  const int files_before = open_files();
   mkdir("dir.bin", 0755);
   write_file("empty.bin", "");
   write_file("+++.txt", "abc");
@@ -293,6 +308,7 @@ TEST_F(EncoderTest, InputsThatGiveNoParts) {
   EXPECT_FALSE(exists(".qvl"));
   EXPECT_FALSE(exists("empty.qvl"));
   EXPECT_FALSE(exists("ok.qvl"));
+  EXPECT_EQ(open_files(), files_before);
 }
 
 TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
@@ -306,8 +322,10 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   ASSERT_EQ(symlink("/dev/full", "full.qvl"), 0);
   write_file("full.bin", random_bytes(100, 12));
   output.clear();
+  const int files_before = open_files();
   EXPECT_EQ(encode_file("full.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
   EXPECT_EQ(output, "\n\aWrite error. Break.\n");
+  EXPECT_EQ(open_files(), files_before);
 }
 
 TEST_F(EncoderTest, NeverOverwritesItsInput) {

@@ -86,6 +86,7 @@ TEST_F(FilesTest, CrcFileWritesAndVerifiesItsChecksumLine) {
 }
 
 TEST_F(FilesTest, CrcFileFailures) {
+  const int files_before = open_files();
   write_file("nocrc", "QORVA x\n00\nnot a crc\n");
   EXPECT_EQ(crc_file("nocrc", "QORVA", "00\n", 1), 17);
   EXPECT_EQ(output,
@@ -100,6 +101,7 @@ TEST_F(FilesTest, CrcFileFailures) {
   output.clear();
   EXPECT_EQ(crc_file("missing", "QORVA", "00\n", 1), 2);
   EXPECT_EQ(output, "\a\n'missing': Can't open. Break.\n");
+  EXPECT_EQ(open_files(), files_before);
 }
 
 TEST_F(FilesTest, TestExist) {

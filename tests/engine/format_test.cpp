@@ -45,6 +45,19 @@ TEST_F(FormatTest, FirstByteIsTheTopOfTheFirstValue) {
   for (int group = 1; group < 15; ++group) EXPECT_EQ(get_base216(line + 4 * group, 4), 0u);
 }
 
+TEST_F(FormatTest, DataLineOfAKnownPattern) {
+  // Bytes 0 to 61 as line 5, worked out apart from this code (big-number
+  // arithmetic and a bitwise CRC).
+  unsigned char bytes[kLineBytes];
+  for (int i = 0; i < kLineBytes; ++i) bytes[i] = static_cast<unsigned char>(i);
+  char line[kLineBuffer];
+  encode_data_line(line, bytes, 5);
+  EXPECT_STREQ(line,
+               "\xE6\xBD!!crQ\x8F\x9EM\x8D\xC6!nEs\x9D\xD6\xA8\xED" "2\xF8+\xA4\xB9%\xE6n\xEB\x96>O\xC6\x5C"
+               "\xE9;[@\xAC" "0\x9A" "4\xBB\x97\x8D" "a\xCA[c\xD0\xE9\xE1\xF1\x86L\x9E" "4^\x94\xD9\xAA\xB2"
+               "\xF0\x83\x8A" "1#\x94`");
+}
+
 TEST_F(FormatTest, DataLinesRoundTripWithTheirChecks) {
   std::mt19937 random(7);
   for (int number : {0, 1, 137, 511}) {
@@ -73,7 +86,7 @@ TEST_F(FormatTest, HeaderLineLayout) {
   EXPECT_EQ(std::string(line, 66),
             std::string(" go_qv. 001 of 001 NAME.EXT     0000062 0040 001 (QORVA v2.0) ") +
                 "\xB0\xB1\xB2\xDB");
-  EXPECT_EQ(std::strlen(line), static_cast<std::size_t>(kLineChars));
+  EXPECT_EQ(std::string(line + 66), "\x9C\xAA\xA7");  // worked out apart from this code
   EXPECT_EQ(mcrc(line, 0), 1);
 
   format_header_line(line, 10, 11, "ABCDEFGH.XYZ", 8094720, 512, 512);
@@ -110,6 +123,9 @@ TEST_F(FormatTest, StopLineLayout) {
   std::uint32_t timestamp = 0;
   EXPECT_TRUE(read_stop_timestamp(line, timestamp));
   EXPECT_EQ(timestamp, 0x5A2B3C4Du);
+
+  format_stop_line(line, "NAME.QVL", 1, 0x5A2B3C4D);
+  EXPECT_EQ(std::string(line + 66), "d%\xB8");  // worked out apart from this code
 
   format_stop_line(line, "NAME.QVL", 1, 0x21);
   EXPECT_EQ(std::string(line, 22), " stop_qv. (NAME.QVL) [");

@@ -67,4 +67,10 @@ std::vector<std::string> EngineTest::read_lines(const std::string& name) {
   return lines;
 }
 
+int EngineTest::open_files() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 }  // namespace engine_test

@@ -29,6 +29,8 @@ class EngineTest : public ::testing::Test {
   static bool exists(const std::string& name);
   // The text lines of a file, line ends removed.
   static std::vector<std::string> read_lines(const std::string& name);
+  // Files this process has open, to catch a stream left open.
+  static int open_files();
 
   // Answers for the overwrite question: keys, then typed lines.
   std::string keys;

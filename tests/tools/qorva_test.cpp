@@ -91,7 +91,10 @@ TEST_F(QorvaTest, FailuresGiveTheEngineResult) {
   EXPECT_EQ(out_, "\a'absent.bin' not found. Break.\n");
   write("s.bin", std::string(20000, 's'));
   EXPECT_EQ(run("s.bin -R 4"), 1);
+  EXPECT_EQ(out_, "");  // the engine has no word for these; qorva adds one
+  EXPECT_EQ(err_, "qorva: nothing done (result 1, see qorva --help)\n");
   EXPECT_EQ(run("s.bin -S 1"), 8);
+  EXPECT_EQ(err_, "qorva: nothing done (result 8, see qorva --help)\n");
   EXPECT_EQ(run(""), 2);
   EXPECT_EQ(out_.substr(0, 20), "\aNo file name given.");
   EXPECT_EQ(run("parts.qvl"), 2);
