@@ -51,6 +51,12 @@ bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
   return true;
 }
 
+// Bytes into the metafile; a failed write ends the program. The stream is
+// this run's alone, so it is written without locking.
+void put_bytes(std::FILE* out, const unsigned char* bytes, int length) {
+  if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+}
+
 // Gives the file the original's time; 0 means none was received.
 void stamp(const char* name, std::uint32_t timestamp) {
   if (timestamp == 0) return;
@@ -289,8 +295,7 @@ void decode_run::mark_missing(int from, int to) {
     show(kDecoding);
     ++lines_;
     index_.set_missing(global_line(number));
-    const int length = line_length(number);
-    if (std::fwrite(zeros, 1, length, meta_) != static_cast<std::size_t>(length)) write_failed();
+    put_bytes(meta_, zeros, line_length(number));
     defect_ = true;
   }
 }
@@ -349,7 +354,7 @@ int decode_file(const char* name, int flag) {
 void decode_n_write(std::FILE* out, const char* line, int length) {
   unsigned char bytes[kLineBytes];
   decode_data_line(line, bytes);
-  if (std::fwrite(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
+  put_bytes(out, bytes, length);
 }
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,

@@ -10,19 +10,17 @@
 namespace engine {
 namespace {
 
-constexpr int kFramedLength = 69;   // characters of a framed line
 constexpr int kLastCovered = 66;    // the second checksum covers 66 down to 0
-constexpr int kCandidates = 216;
 constexpr unsigned char kBlank = ' ';
 
-using Candidates = std::array<unsigned char, kCandidates>;
+using Candidates = std::array<unsigned char, kCodeSize>;
 
 // The code table in its own order; header and stop lines get the blank as
 // the last candidate. A private copy keeps the shared table untouched.
 Candidates candidates_for(int flag) {
   Candidates c;
-  std::memcpy(c.data(), code, kCandidates);
-  if (flag != kRebuildData) c[kCandidates - 1] = kBlank;
+  std::memcpy(c.data(), code, kCodeSize);
+  if (flag != kRebuildData) c[kCodeSize - 1] = kBlank;
   return c;
 }
 
@@ -66,24 +64,24 @@ int search_one_place(char* line, char* candidate, int flag, Fixed fixed) {
 }
 
 int substitute(char* line, int flag) {
-  char candidate[kFramedLength + 2];
+  char candidate[kLineChars + 2];
   std::memcpy(candidate, line, sizeof candidate);
   return search_one_place(line, candidate, flag, [line](int j) { return line[j]; });
 }
 
 int insert(char* line, int flag) {
   // The first candidate: a character goes in at 66, the rest moves right.
-  char candidate[kFramedLength + 2];
+  char candidate[kLineChars + 2];
   std::memcpy(candidate, line, kLastCovered);
   std::memcpy(candidate + kLastCovered + 1, line + kLastCovered, 4);  // 66..68 and NUL
   return search_one_place(line, candidate, flag, [line](int j) { return line[j - 1]; });
 }
 
 int remove_one(char* line, int flag) {
-  char candidate[kFramedLength + 2];
+  char candidate[kLineChars + 2];
   auto build = [&](int p) {
     std::memcpy(candidate, line, p);
-    std::memcpy(candidate + p, line + p + 1, kFramedLength + 2 - p);
+    std::memcpy(candidate + p, line + p + 1, kLineChars + 2 - p);
   };
   build(kLastCovered + 1);
   std::uint16_t expected;
@@ -103,9 +101,9 @@ int remove_one(char* line, int flag) {
 
 int rebuild_search(char* line, int flag) {
   switch (std::strlen(line)) {
-    case kFramedLength: return insert(line, flag);
-    case kFramedLength + 1: return substitute(line, flag);
-    case kFramedLength + 2: return remove_one(line, flag);
+    case kLineChars: return insert(line, flag);
+    case kLineChars + 1: return substitute(line, flag);
+    case kLineChars + 2: return remove_one(line, flag);
     default: return 0;
   }
 }

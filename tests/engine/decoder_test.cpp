@@ -362,39 +362,49 @@ TEST_F(DecoderTest, OriginalNamedLikeItsMetafileSurvives) {
 }
 
 // Received text may be anything: the decoder must end with one of its own
-// results and create nothing but its own files in the current directory.
+// results and create nothing but plain files in the current directory.
 TEST_F(DecoderTest, HostileInputNeverCrashesNorEscapes) {
+  auto with_line_end = [](std::string line) { return line.append("\r\n"); };
+  const std::string hostile_headers[] = {
+      with_line_end(framed(" go_qv. 001 of 003 ../E.BIN 0000620 0100 004 (QORVA v2.0) ", '\xDB')),
+      with_line_end(framed(" go_qv. 001 of -05 D.BIN 2147483647 0100 FFF (QORVA v2.0) ", '\xDB')),
+      with_line_end(framed(" go_qv. -2147483648 of 001 /X 0000001 0040 001 (QORVA v2.0) ", '\xDB')),
+      with_line_end(framed(" go_qv. 001 of 001 C:\\A\\B 0000062 0040 001 (QORVA v2.0) ", '*')),
+  };
+  const std::filesystem::path root = std::filesystem::current_path();
+  std::filesystem::create_directory("work");
+  std::filesystem::current_path("work");
+  const std::filesystem::path here = std::filesystem::current_path();
   engine::noquery = 1;
   std::mt19937 rng(77);
   const std::set<int> results = {0, 1, 2, 3, 4, 5, 8, 9, 11};
   for (int round = 0; round < 300; ++round) {
-    std::filesystem::path here = std::filesystem::current_path();
     for (const auto& entry : std::filesystem::directory_iterator(here)) std::filesystem::remove_all(entry);
-    std::string texts[3];
-    for (int p = 0; p < 3; ++p) {
-      texts[p] = set.text(p + 1);
+    for (int p = 1; p <= 3; ++p) {
+      std::string text = set.text(p);
       const int edits = 1 + rng() % 6;
       for (int e = 0; e < edits; ++e) {
-        const std::size_t at = rng() % texts[p].size();
-        switch (rng() % 5) {
-          case 0: texts[p][at] = static_cast<char>(rng()); break;
-          case 1: texts[p].erase(at, rng() % 200); break;
-          case 2: texts[p].insert(at, rng() % 10000, static_cast<char>(rng())); break;
-          case 3: texts[p].insert(at, " go_qv. -1 of 99999999999 ../../A/B 99999999999999 0 FFFF x x \xB0\xB1\xB2*\n"); break;
-          case 4: texts[p].insert(at, 1, '\0'); break;
+        const std::size_t at = rng() % text.size();
+        switch (rng() % 6) {
+          case 0: text[at] = static_cast<char>(rng()); break;
+          case 1: text.erase(at, std::min<std::size_t>(rng() % 200, text.size() - 1)); break;
+          case 2: text.insert(at, rng() % 10000, static_cast<char>(rng())); break;
+          case 3: text.insert(at, " go_qv. -1 of 99999999999 ../../A/B 99999999999999 0 FFFF x x \xB0\xB1\xB2*\n"); break;
+          case 4: text.insert(at, 1, '\0'); break;
+          case 5: text.replace(0, text.find('\n') + 1, hostile_headers[rng() % 4]); break;
         }
       }
-      if (texts[p].empty()) texts[p] = "x";
-      write_file(set.file_name(p + 1), texts[p]);
+      write_file(set.file_name(p), text);
     }
     output.clear();
     const int result = engine::decode_file("d.p01", 0);
     EXPECT_TRUE(results.count(result)) << result << output;
-    for (const auto& entry : std::filesystem::directory_iterator(here)) {
+    for (const auto& entry : std::filesystem::directory_iterator(here))
       EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-      EXPECT_EQ(entry.path().parent_path(), here);
-    }
   }
+  std::filesystem::current_path(root);
+  for (const auto& entry : std::filesystem::directory_iterator(root))
+    EXPECT_EQ(entry.path().filename(), "work") << "written outside the current directory";
 }
 
 }  // namespace

@@ -5,24 +5,17 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DecodeCommandTest : public ::testing::Test {
+class DecodeCommandTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/decode_command_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int run(const std::string& args) {
     const std::string command =
         "cd " + dir_.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
@@ -30,16 +23,6 @@ class DecodeCommandTest : public ::testing::Test {
     out_ = read("stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
   std::int64_t mtime(const std::string& name) {
     struct stat info {};
     stat((dir_ / name).c_str(), &info);
@@ -62,7 +45,6 @@ class DecodeCommandTest : public ::testing::Test {
         fs::remove(entry.path());
   }
 
-  fs::path dir_;
   std::string out_;
 };
 

@@ -3,22 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "scratch_dir.h"
 
 namespace {
 
-class QorvaTest : public ::testing::Test {
+class QorvaTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qorva_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Runs qorva (or another program with its arguments) in the scratch
   // directory with `input` on its standard input;
   // its exit status, standard output in out_ and standard error in err_.
@@ -32,18 +24,6 @@ class QorvaTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  bool exists(const std::string& name) { return std::filesystem::exists(dir_ / name); }
-
-  std::filesystem::path dir_;
   std::string out_, err_;
 };
 
