@@ -2,18 +2,18 @@
 // directory: the receiver decodes a damaged set and sends back its error
 // report, the sender answers with correction files, the receiver applies
 // them and has the original file, byte for byte and with its file time.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,34 +21,35 @@ namespace fs = std::filesystem;
 
 constexpr time_t kOriginalTime = 1709288430;  // 2024-03-01 10:20:30 UTC
 
-class CorrectionLoopTest : public ::testing::Test {
+// The two stations work in the folders sender/ and receiver/.
+class CorrectionLoopTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/correction_loop_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(sender());
-    fs::create_directory(receiver());
+    ScratchDirTest::SetUp();
+    fs::create_directory(dir_ / "sender");
+    fs::create_directory(dir_ / "receiver");
     original_ = random_bytes(100000);
-    write(sender() / "photo.jpg", original_);
+    write("sender/photo.jpg", original_);
     // A time DOS can hold: whole seconds, and even.
     const timespec times[2] = {{0, UTIME_OMIT}, {kOriginalTime, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (sender() / "photo.jpg").c_str(), times, 0), 0);
-    ASSERT_EQ(run(sender(), "photo.jpg -SB 5850"), 0) << out_;  // 21 parts of 80 lines
-    for (const auto& entry : fs::directory_iterator(sender()))
-      if (entry.path().extension().string().substr(0, 2) == ".p") fs::copy(entry.path(), receiver());
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "sender/photo.jpg").c_str(), times, 0), 0);
+    ASSERT_EQ(run("sender", "photo.jpg -SB 5850"), 0) << out_;  // 21 parts of 80 lines
+    for (const auto& entry : fs::directory_iterator(dir_ / "sender"))
+      if (entry.path().extension().string().substr(0, 2) == ".p") fs::copy(entry.path(), dir_ / "receiver");
     damage_parts();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path sender() const { return root_ / "sender"; }
-  fs::path receiver() const { return root_ / "receiver"; }
-
-  int run(const fs::path& dir, const std::string& args) {
-    const std::string command = "cd " + dir.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
+  int run(const std::string& station, const std::string& args) {
+    const std::string command =
+        "cd " + (dir_ / station).string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
     const int status = std::system(command.c_str());
-    out_ = read(dir / "stdout.txt");
+    out_ = read(station + "/stdout.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Hands a file from one station to the other.
+  void send(const std::string& from, const std::string& to, const std::string& name) {
+    fs::copy(dir_ / from / name, dir_ / to / name, fs::copy_options::overwrite_existing);
   }
 
   static std::string random_bytes(std::size_t size) {
@@ -57,23 +58,16 @@ class CorrectionLoopTest : public ::testing::Test {
     for (char& b : bytes) b = static_cast<char>(rng());
     return bytes;
   }
-  static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  static std::vector<std::string> lines_of(const fs::path& path) {
+  std::vector<std::string> lines_of(const std::string& name) {
     std::vector<std::string> lines;
-    std::istringstream text(read(path));
+    std::istringstream text(read(name));
     for (std::string line; std::getline(text, line);) lines.push_back(line.substr(0, line.find('\r')));
     return lines;
   }
-  static void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
+  void write_lines(const std::string& name, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    write(path, text);
+    write(name, text);
   }
 
   // Two characters changed: beyond what a line can be repaired from.
@@ -86,10 +80,10 @@ class CorrectionLoopTest : public ::testing::Test {
   // Lines go missing on both sides of the boundary of parts 1 and 2,
   // several in one part, and the file's very last line.
   void damage_parts() {
-    auto edit = [this](const char* part, auto change) {
-      std::vector<std::string> lines = lines_of(receiver() / part);
+    auto edit = [this](const std::string& part, auto change) {
+      std::vector<std::string> lines = lines_of("receiver/" + part);
       change(lines);
-      write_lines(receiver() / part, lines);
+      write_lines("receiver/" + part, lines);
     };
     edit("photo.p01", [](auto& lines) {
       garble(lines[10]);
@@ -110,16 +104,16 @@ class CorrectionLoopTest : public ::testing::Test {
   // The receiver decodes, the sender answers its report with a set of
   // correction files small enough to need two of them.
   void decode_and_answer() {
-    ASSERT_EQ(run(receiver(), "photo.p01"), 11) << out_;
-    ASSERT_TRUE(fs::exists(receiver() / "photo.qmf"));
-    fs::copy(receiver() / "photo.err", sender());
-    ASSERT_EQ(run(sender(), "photo.err -SB 1000"), 0) << out_;
-    ASSERT_TRUE(fs::exists(sender() / "photo.c01"));
-    ASSERT_FALSE(fs::exists(sender() / "photo.c02"));
+    ASSERT_EQ(run("receiver", "photo.p01"), 11) << out_;
+    ASSERT_TRUE(exists("receiver/photo.qmf"));
+    send("receiver", "sender", "photo.err");
+    ASSERT_EQ(run("sender", "photo.err -SB 1000"), 0) << out_;
+    ASSERT_TRUE(exists("sender/photo.c01"));
+    ASSERT_FALSE(exists("sender/photo.c02"));
   }
 
   // The missing lines an error report lists, as (part, line) pairs.
-  static std::set<std::pair<int, int>> listed(const fs::path& report) {
+  std::set<std::pair<int, int>> listed(const std::string& report) {
     std::set<std::pair<int, int>> lines;
     const std::string text = read(report);
     std::istringstream words(text.substr(text.find('\n', text.find("QORVA error"))));
@@ -138,7 +132,7 @@ class CorrectionLoopTest : public ::testing::Test {
   }
 
   // The lines a correction file carries, as (part, line) pairs.
-  static std::set<std::pair<int, int>> carried(const fs::path& correction) {
+  std::set<std::pair<int, int>> carried(const std::string& correction) {
     std::set<std::pair<int, int>> lines;
     int part = 0;
     for (const std::string& line : lines_of(correction)) {
@@ -149,14 +143,13 @@ class CorrectionLoopTest : public ::testing::Test {
   }
 
   void expect_original_restored() {
-    EXPECT_EQ(read(receiver() / "photo.jpg"), original_);
+    EXPECT_EQ(read("receiver/photo.jpg"), original_);
     struct stat info {};
-    ASSERT_EQ(stat((receiver() / "photo.jpg").c_str(), &info), 0);
+    ASSERT_EQ(stat((dir_ / "receiver/photo.jpg").c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, kOriginalTime);
-    EXPECT_FALSE(fs::exists(receiver() / "photo.qmf"));
+    EXPECT_FALSE(exists("receiver/photo.qmf"));
   }
 
-  fs::path root_;
   std::string original_;
   std::string out_;
 };
@@ -166,30 +159,30 @@ TEST_F(CorrectionLoopTest, CorrectionFilesRestoreTheOriginal) {
   const std::set<std::pair<int, int>> expected = {{1, 9},  {1, 10}, {1, 79}, {2, 0},  {2, 1},
                                                   {2, 29}, {7, 19}, {7, 20}, {7, 21}, {7, 22},
                                                   {7, 23}, {21, 4}, {21, 12}};
-  EXPECT_EQ(listed(receiver() / "photo.err"), expected);
-  for (const char* file : {"photo.cor", "photo.c01"}) fs::copy(sender() / file, receiver());
-  EXPECT_EQ(run(receiver(), "photo.cor"), 0) << out_;
+  EXPECT_EQ(listed("receiver/photo.err"), expected);
+  for (const char* file : {"photo.cor", "photo.c01"}) send("sender", "receiver", file);
+  EXPECT_EQ(run("receiver", "photo.cor"), 0) << out_;
   EXPECT_NE(out_.find("Correction successful! 'photo.jpg', 100000 bytes."), std::string::npos);
   expect_original_restored();
 }
 
 TEST_F(CorrectionLoopTest, DecodingAppliesTheCorrectionFilesBesideTheParts) {
   decode_and_answer();
-  fs::remove(receiver() / "photo.qmf");  // as if the set arrived again, with its corrections
-  for (const char* file : {"photo.cor", "photo.c01"}) fs::copy(sender() / file, receiver());
-  EXPECT_EQ(run(receiver(), "photo.p01"), 0) << out_;
+  fs::remove(dir_ / "receiver/photo.qmf");  // as if the set arrived again, with its corrections
+  for (const char* file : {"photo.cor", "photo.c01"}) send("sender", "receiver", file);
+  EXPECT_EQ(run("receiver", "photo.p01"), 0) << out_;
   expect_original_restored();
 }
 
 TEST_F(CorrectionLoopTest, PartialCorrectionReportsWhatIsStillMissing) {
   decode_and_answer();
-  fs::copy(sender() / "photo.cor", receiver());
-  EXPECT_EQ(run(receiver(), "photo.cor"), 16) << out_;
+  send("sender", "receiver", "photo.cor");
+  EXPECT_EQ(run("receiver", "photo.cor"), 16) << out_;
   EXPECT_NE(out_.find("Correction of photo.jpg not successful."), std::string::npos);
-  EXPECT_EQ(listed(receiver() / "photo.err"), carried(sender() / "photo.c01"));
+  EXPECT_EQ(listed("receiver/photo.err"), carried("sender/photo.c01"));
 
-  fs::copy(sender() / "photo.c01", receiver());
-  EXPECT_EQ(run(receiver(), "photo.c01"), 0) << out_;
+  send("sender", "receiver", "photo.c01");
+  EXPECT_EQ(run("receiver", "photo.c01"), 0) << out_;
   expect_original_restored();
 }
 
