@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/code.h"
+#include "engine/crc_algebra.h"
 #include "engine/files.h"
 #include "engine/format.h"
 
@@ -54,6 +55,19 @@ void BM_EncodeDataLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
+// The two line CRCs an encoded data line needs, over its 64 data characters.
+void BM_BothLineCrcs(benchmark::State& state) {
+  init_tables();
+  const std::string text = part_text();
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      const auto* data = reinterpret_cast<const unsigned char*>(&text[i * engine::kDiskLine]);
+      benchmark::DoNotOptimize(engine::crc_forward(data, 64));
+      benchmark::DoNotOptimize(engine::crc_reverse(data, 64));
+    }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
 void BM_CheckDataLine(benchmark::State& state) {
   init_tables();
   const std::string text = part_text();
@@ -90,6 +104,7 @@ void BM_ReadLine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EncodeDataLine);
+BENCHMARK(BM_BothLineCrcs);
 BENCHMARK(BM_CheckDataLine);
 BENCHMARK(BM_DecodeDataLine);
 BENCHMARK(BM_ReadLine);

@@ -1,8 +1,8 @@
 // Whole processes side by side on the largest file a set can hold (255
 // parts of 512 lines, 8094720 bytes): qorva encoding and decoding it beside
 // uuencode and uudecode, and decoding the set with two faults in every data
-// line. Each iteration times one process from fork to exit; its peak
-// resident memory is reported as peak_rss_KiB.
+// line. Each iteration times one process from fork to exit; the counters
+// give its peak resident memory and its user and system CPU time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -29,7 +29,10 @@ constexpr int kLineChars = 69;
 struct Run {
   double seconds;
   long peak_rss_kib;
+  double user_ms, system_ms;
 };
+
+double milliseconds(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
 
 // Runs argv in dir with standard output going to out_file (or /dev/null).
 Run run(const fs::path& dir, const std::vector<std::string>& args,
@@ -54,7 +57,8 @@ Run run(const fs::path& dir, const std::vector<std::string>& args,
     std::fprintf(stderr, "%s did not run\n", args[0].c_str());
     std::exit(1);
   }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss,
+          milliseconds(usage.ru_utime), milliseconds(usage.ru_stime)};
 }
 
 void write_random_file(const fs::path& path) {
@@ -123,13 +127,18 @@ Fixture& fixture() {
 template <typename Start, typename Clean>
 void time_process(benchmark::State& state, Start start, Clean clean) {
   long peak = 0;
+  double user_ms = 0, system_ms = 0;
   for (auto _ : state) {
     const Run r = start();
     state.SetIterationTime(r.seconds);
     peak = std::max(peak, r.peak_rss_kib);
+    user_ms += r.user_ms;
+    system_ms += r.system_ms;
     clean();
   }
   state.counters["peak_rss_KiB"] = static_cast<double>(peak);
+  state.counters["user_ms"] = user_ms / static_cast<double>(state.iterations());
+  state.counters["system_ms"] = system_ms / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
 

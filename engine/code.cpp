@@ -59,32 +59,15 @@ void init_codetab() {
 // Both take eight characters a step (crc_algebra.h); the result is that of
 // crc_step applied to one character after the other.
 std::uint16_t line_crc(const char* text, int n) {
-  return n > 0 ? sliced_line_crc(reinterpret_cast<const unsigned char*>(text),
+  return n > 0 ? crc_forward(reinterpret_cast<const unsigned char*>(text),
                                  static_cast<std::size_t>(n))
                : 0;
 }
 
 std::uint16_t line_crc_reverse(const char* text, int last) {
-  return last >= 0 ? sliced_line_crc_reverse(reinterpret_cast<const unsigned char*>(text),
+  return last >= 0 ? crc_reverse(reinterpret_cast<const unsigned char*>(text),
                                              static_cast<std::size_t>(last) + 1)
                    : 0;
-}
-
-// Two digits a step: one division by 216^2 in place of two by 216.
-void put_base216(char* out, std::uint32_t value, int digits) {
-  for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
-    std::memcpy(out, code_pair[value % kCodePairs], 2);
-  if (digits == 2)
-    std::memcpy(out, code_pair[value], 2);
-  else
-    out[0] = static_cast<char>(code[value]);
-}
-
-std::uint32_t get_base216(const char* in, int digits) {
-  std::uint32_t value = 0;
-  for (int i = digits - 1; i >= 0; --i)
-    value = value * kCodeSize + decode[static_cast<unsigned char>(in[i])];
-  return value;
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -32,8 +33,22 @@ std::uint16_t line_crc(const char* text, int n);
 std::uint16_t line_crc_reverse(const char* text, int last);
 
 // Base-216 numbers, least significant digit first.
-void put_base216(char* out, std::uint32_t value, int digits);
-std::uint32_t get_base216(const char* in, int digits);
+// Two digits a step: one division by 216^2 in place of two by 216.
+inline void put_base216(char* out, std::uint32_t value, int digits) {
+  for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
+    std::memcpy(out, code_pair[value % kCodePairs], 2);
+  if (digits == 2)
+    std::memcpy(out, code_pair[value], 2);
+  else
+    out[0] = static_cast<char>(code[value]);
+}
+// Each digit times its weight: the products do not wait for one another.
+inline std::uint32_t get_base216(const char* in, int digits) {
+  std::uint32_t value = 0, weight = 1;
+  for (int i = 0; i < digits; ++i, weight *= kCodeSize)
+    value += weight * decode[static_cast<unsigned char>(in[i])];
+  return value;
+}
 
 // Framed-line checks. A line holds at least 69 readable characters.
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line);

@@ -1,5 +1,11 @@
 #include "engine/crc_algebra.h"
 
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -29,39 +35,125 @@ constexpr std::array<CrcByteTable, kCrcMaxShift> power_tables() {
 }
 
 // The CRC with 16 zero bits appended (XMODEM): the next byte meets the top
-// of the register, so eight bytes can be folded in at once. kDir is +1 to
-// read p[0], p[1], ... and -1 to read p[0], p[-1], ...
+// of the register, so a block of k bytes folds in with k independent table
+// loads: byte i of the block (with the register's two bytes over the first
+// two) lands at distance k + 1 - i. kDir is +1 to read p[0], p[1], ... and
+// -1 to read p[0], p[-1], ...
+constexpr std::size_t kBlock = 16;
+
 template <int kDir>
-std::uint16_t fold8(std::uint16_t x, const unsigned char* p) {
+std::uint16_t fold(std::uint16_t x, const unsigned char* p, std::size_t k) {
   const auto& t = crc_shift_table;
-  return t[9][(x >> 8) ^ p[0]] ^ t[8][(x & 0xFF) ^ p[kDir]] ^ t[7][p[2 * kDir]] ^
-         t[6][p[3 * kDir]] ^ t[5][p[4 * kDir]] ^ t[4][p[5 * kDir]] ^ t[3][p[6 * kDir]] ^
-         t[2][p[7 * kDir]];
-}
-
-std::uint16_t fold1(std::uint16_t x, unsigned char c) {
-  return static_cast<std::uint16_t>(x << 8) ^ crc_shift_table[2][(x >> 8) ^ c];
-}
-
-template <int kDir>
-std::uint16_t xmodem_update(std::uint16_t x, const unsigned char* p, std::size_t n) {
-  for (; n >= 8; p += 8 * kDir, n -= 8) x = fold8<kDir>(x, p);
-  for (; n > 0; p += kDir, --n) x = fold1(x, *p);
-  return x;
+  if (k == 1) return static_cast<std::uint16_t>(x << 8) ^ t[2][(x >> 8) ^ p[0]];
+  std::uint16_t folded = t[k + 1][(x >> 8) ^ p[0]] ^ t[k][(x & 0xFF) ^ p[kDir]];
+  for (std::size_t i = 2; i < k; ++i) folded ^= t[k + 1 - i][p[kDir * static_cast<std::ptrdiff_t>(i)]];
+  return folded;
 }
 
 // The line CRC of a text is the XMODEM CRC of all but its last two
 // characters with those two characters added in: no reduction reaches them.
 template <int kDir>
-std::uint16_t last_two(std::uint16_t x, const unsigned char* p) {
+std::uint16_t table_crc(const unsigned char* first, std::size_t n) {
+  if (n < 2) return n ? first[0] : 0;
+  std::uint16_t x = 0;
+  const unsigned char* p = first;
+  for (std::size_t left = n - 2; left > 0;) {
+    const std::size_t k = left < kBlock ? left : kBlock;
+    x = fold<kDir>(x, p, k);
+    p += kDir * static_cast<std::ptrdiff_t>(k);
+    left -= k;
+  }
   return x ^ static_cast<std::uint16_t>(p[0] << 8 | p[kDir]);
 }
 
+#if defined(__x86_64__)
+
+// Carry-less multiplication: the text is taken as 64-bit words, word k from
+// the end standing for w * x^(64k). Each word is multiplied by x^(64k) mod P
+// on its own, the sum is brought below x^64 and then reduced to 16 bits by
+// Barrett's method with mu = x^64 / P. Every step is linear, so the result
+// is right for all texts when it is right for each single bit.
+constexpr int kClmulWords = kCrcClmulMaxLength / 8;
+
+constexpr std::uint64_t x_power_mod_p(int power) {
+  std::uint32_t v = 1;
+  for (int i = 0; i < power; ++i) {
+    v <<= 1;
+    if (v & 0x10000) v ^= 0x10000 | kPolynomial;
+  }
+  return v;
+}
+
+constexpr std::array<std::uint64_t, kClmulWords> word_weights() {
+  std::array<std::uint64_t, kClmulWords> w{};
+  for (int k = 0; k < kClmulWords; ++k) w[k] = x_power_mod_p(64 * k);
+  return w;
+}
+
+constexpr std::uint64_t barrett_mu() {
+  unsigned __int128 rest = static_cast<unsigned __int128>(1) << 64;
+  std::uint64_t quotient = 0;
+  for (int d = 64; d >= 16; --d)
+    if ((rest >> d) & 1) {
+      rest ^= static_cast<unsigned __int128>(0x10000 | kPolynomial) << (d - 16);
+      quotient |= std::uint64_t{1} << (d - 16);
+    }
+  return quotient;
+}
+
+constexpr std::array<std::uint64_t, kClmulWords> kWordWeights = word_weights();
+constexpr std::uint64_t kMu = barrett_mu();
+
+std::uint64_t load64(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Word k of a text of n characters (k = 0 at its end). Read forward, the
+// first character is the highest, so words are big-endian from the end;
+// read in reverse, words are little-endian from the start. The last word
+// may be short: it is read overlapping its neighbour and shifted down.
 template <int kDir>
-std::uint16_t line_crc(const unsigned char* first, std::size_t n) {
-  if (n < 2) return n ? first[0] : 0;
-  return last_two<kDir>(xmodem_update<kDir>(0, first, n - 2),
-                        first + kDir * static_cast<std::ptrdiff_t>(n - 2));
+std::uint64_t word(const unsigned char* text, std::size_t n, std::size_t k, std::size_t words) {
+  const unsigned short_by = (8 - n % 8) % 8 * 8;
+  const bool short_word = k == words - 1 && short_by;
+  if constexpr (kDir > 0)
+    return short_word ? __builtin_bswap64(load64(text)) >> short_by
+                      : __builtin_bswap64(load64(text + n - 8 * (k + 1)));
+  else
+    return short_word ? load64(text + n - 8) >> short_by : load64(text + 8 * k);
+}
+
+__attribute__((target("pclmul"))) __m128i times(__m128i a, std::uint64_t b) {
+  return _mm_clmulepi64_si128(a, _mm_cvtsi64_si128(static_cast<long long>(b)), 0);
+}
+
+__m128i as_vector(std::uint64_t v) { return _mm_cvtsi64_si128(static_cast<long long>(v)); }
+
+// The sums stay in vector registers: moving them to and fro would cost
+// more than the multiplications.
+template <int kDir>
+__attribute__((target("pclmul"))) std::uint16_t clmul_crc(const unsigned char* text, std::size_t n) {
+  const std::size_t words = (n + 7) / 8;
+  __m128i sum = as_vector(word<kDir>(text, n, 0, words));
+  for (std::size_t k = 1; k < words; ++k)
+    sum = _mm_xor_si128(sum, times(as_vector(word<kDir>(text, n, k, words)), kWordWeights[k]));
+  // The part from x^64 up times x^64 mod P brings the sum below x^64.
+  const __m128i v = _mm_xor_si128(_mm_move_epi64(sum), times(_mm_srli_si128(sum, 8), kWordWeights[1]));
+  // Barrett: quotient = (v / x^16) * mu / x^48, remainder = v - quotient * P.
+  const __m128i quotient = _mm_srli_si128(times(_mm_srli_epi64(v, 16), kMu), 6);
+  const __m128i rest = _mm_xor_si128(v, times(quotient, 0x10000 | kPolynomial));
+  return static_cast<std::uint16_t>(_mm_cvtsi128_si32(rest));
+}
+
+#endif
+
+template <int kDir>
+std::uint16_t line_crc(const unsigned char* text, std::size_t n) {
+  if (n >= 8 && n <= kCrcClmulMaxLength && crc_kernels::clmul_available())
+    return kDir > 0 ? crc_kernels::clmul_forward(text, n) : crc_kernels::clmul_reverse(text, n);
+  return kDir > 0 ? crc_kernels::table_forward(text, n) : crc_kernels::table_reverse(text, n);
 }
 
 }  // namespace
@@ -69,30 +161,42 @@ std::uint16_t line_crc(const unsigned char* first, std::size_t n) {
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_shift_table = power_tables<times_x>();
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_unshift_table = power_tables<over_x>();
 
-std::uint16_t sliced_line_crc(const unsigned char* text, std::size_t n) {
-  return line_crc<+1>(text, n);
+std::uint16_t crc_forward(const unsigned char* text, std::size_t n) { return line_crc<+1>(text, n); }
+
+std::uint16_t crc_reverse(const unsigned char* text, std::size_t n) { return line_crc<-1>(text, n); }
+
+namespace crc_kernels {
+
+std::uint16_t table_forward(const unsigned char* text, std::size_t n) {
+  return table_crc<+1>(text, n);
 }
 
-std::uint16_t sliced_line_crc_reverse(const unsigned char* text, std::size_t n) {
-  return n ? line_crc<-1>(text + n - 1, n) : 0;
+std::uint16_t table_reverse(const unsigned char* text, std::size_t n) {
+  return n ? table_crc<-1>(text + n - 1, n) : 0;
 }
 
-CrcPair sliced_line_crcs(const unsigned char* text, std::size_t n) {
-  if (n < 2) return {sliced_line_crc(text, n), sliced_line_crc(text, n)};
-  // Two independent chains in one loop keep the table loads overlapped.
-  const unsigned char* forward = text;
-  const unsigned char* reverse = text + n - 1;
-  std::uint16_t xf = 0, xr = 0;
-  std::size_t left = n - 2;
-  for (; left >= 8; left -= 8, forward += 8, reverse -= 8) {
-    xf = fold8<+1>(xf, forward);
-    xr = fold8<-1>(xr, reverse);
-  }
-  for (; left > 0; --left) {
-    xf = fold1(xf, *forward++);
-    xr = fold1(xr, *reverse--);
-  }
-  return {last_two<+1>(xf, forward), last_two<-1>(xr, reverse)};
+#if defined(__x86_64__)
+
+bool clmul_available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") != 0;
+  }();
+  return available;
 }
+
+std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) { return clmul_crc<+1>(text, n); }
+
+std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) { return clmul_crc<-1>(text, n); }
+
+#else
+
+bool clmul_available() { return false; }
+std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) { return table_forward(text, n); }
+std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) { return table_reverse(text, n); }
+
+#endif
+
+}  // namespace crc_kernels
 
 }  // namespace engine

@@ -2,8 +2,8 @@
 // read as one polynomial, modulo P = x^16 + x^12 + x^5 + 1. It is linear, so
 // a character c at distance m bytes from the end of a text contributes
 // c * x^(8m) mod P whatever the other characters are. These tables and
-// helpers let the codec loops take many characters per step and let the line
-// rebuilder solve for a character instead of trying each one.
+// kernels let the codec loops take many characters per step and let the
+// line rebuilder solve for a character instead of trying each one.
 #pragma once
 
 #include <array>
@@ -40,17 +40,23 @@ inline std::uint16_t crc_combine(std::uint16_t crc_a, std::uint16_t crc_b, int l
   return crc_shift(crc_a, length_b) ^ crc_b;
 }
 
-// Line CRC of text[0] .. text[n - 1], first to last, eight characters a step.
-std::uint16_t sliced_line_crc(const unsigned char* text, std::size_t n);
+// Line CRC of text[0] .. text[n - 1], first to last.
+std::uint16_t crc_forward(const unsigned char* text, std::size_t n);
 
 // Line CRC of text[n - 1] down to text[0], last to first, as the second
 // checksum takes a line.
-std::uint16_t sliced_line_crc_reverse(const unsigned char* text, std::size_t n);
+std::uint16_t crc_reverse(const unsigned char* text, std::size_t n);
 
-// Both of the above over the same text, in one pass.
-struct CrcPair {
-  std::uint16_t forward, reverse;
-};
-CrcPair sliced_line_crcs(const unsigned char* text, std::size_t n);
+// The kernels behind them: tables that take up to sixteen characters a step,
+// everywhere; carry-less multiplication for texts of 8 to
+// kCrcClmulMaxLength characters where the processor has it.
+constexpr std::size_t kCrcClmulMaxLength = 88;
+namespace crc_kernels {
+std::uint16_t table_forward(const unsigned char* text, std::size_t n);
+std::uint16_t table_reverse(const unsigned char* text, std::size_t n);
+bool clmul_available();
+std::uint16_t clmul_forward(const unsigned char* text, std::size_t n);
+std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n);
+}  // namespace crc_kernels
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/code.h"
 #include "engine/files.h"
@@ -111,6 +112,9 @@ class decode_run {
   long rebuilt_ = 0;
   bool defect_ = false;
   char line_[kLineBuffer + 1];
+  // The streams' buffers: glibc ignores a size given without a buffer.
+  std::vector<char> in_buffer_ = std::vector<char>(buflen);
+  std::vector<char> meta_buffer_ = std::vector<char>(buflen);
 };
 
 int decode_run::fail(int result) {
@@ -163,7 +167,7 @@ int decode_run::open_part() {
     print("Get the missing files and try again.\n");
     return 2;
   }
-  std::setvbuf(in_, nullptr, _IOFBF, buflen);
+  std::setvbuf(in_, in_buffer_.data(), _IOFBF, in_buffer_.size());
   return 0;
 }
 
@@ -209,7 +213,7 @@ int decode_run::read_header() {
       print(cant, metaname_.c_str());
       return 2;
     }
-    std::setvbuf(meta_, nullptr, _IOFBF, buflen);
+    std::setvbuf(meta_, meta_buffer_.data(), _IOFBF, meta_buffer_.size());
     print("File         Pt# of# Errors Rebuilt   Status\n");
     show(kDecoding);
   }

@@ -18,31 +18,52 @@ constexpr int kGroupChars = 4;    // base-216 digits per value
 constexpr int kDataChars = 64;    // positions 0 to 63
 constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
 
-// Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
-// significant first. The eight bytes from the one a value starts in hold
-// it whole, so each value is one big-endian load and two shifts.
-void pack_half(const unsigned char* bytes, std::uint32_t* values) {
-  unsigned char padded[kHalfBytes + 8] = {};
-  std::memcpy(padded, bytes, kHalfBytes);
-  for (int i = 0; i < kGroups; ++i) {
-    const int bit = 31 * i;
-    std::uint64_t window;
-    std::memcpy(&window, padded + bit / 8, sizeof window);
-    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
-    values[i] = static_cast<std::uint32_t>((window << (bit % 8)) >> 33);
+template <typename Word>
+Word big_endian(Word v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof v == 8) return __builtin_bswap64(v);
+    else return __builtin_bswap32(v);
   }
+  return v;
 }
 
+template <typename Word>
+Word load_big_endian(const unsigned char* bytes) {
+  Word v;
+  std::memcpy(&v, bytes, sizeof v);
+  return big_endian(v);
+}
+
+// Cuts 31 bytes, one 248-bit number, into eight 31-bit values, most
+// significant first. Values 0 to 6 lie whole in the eight bytes from the one
+// they start in; the last is the low 31 bits of the half's last four bytes.
+void pack_half(const unsigned char* bytes, std::uint32_t* values) {
+  for (int i = 0; i < kGroups - 1; ++i) {
+    const int bit = 31 * i;
+    values[i] =
+        static_cast<std::uint32_t>((load_big_endian<std::uint64_t>(bytes + bit / 8) << (bit % 8)) >> 33);
+  }
+  values[kGroups - 1] = load_big_endian<std::uint32_t>(bytes + kHalfBytes - 4) & kValueMask;
+}
+
+// The inverse: the low 31 bits of each value, joined, as 31 bytes. They are
+// gathered into four 64-bit words and stored big-endian, the last without
+// its unused low byte.
 void unpack_half(const std::uint32_t* values, unsigned char* bytes) {
-  std::uint64_t bits = 0;
-  int held = 0;
+  std::uint64_t words[4] = {};
   for (int i = 0; i < kGroups; ++i) {
-    bits = bits << 31 | (values[i] & kValueMask);
-    held += 31;
-    while (held >= 8) {
-      held -= 8;
-      *bytes++ = static_cast<unsigned char>(bits >> held);
+    const std::uint64_t v = values[i] & kValueMask;
+    const int bit = 31 * i, word = bit / 64, free_below = 64 - 31 - bit % 64;
+    if (free_below >= 0) {
+      words[word] |= v << free_below;
+    } else {
+      words[word] |= v >> -free_below;
+      words[word + 1] |= v << (64 + free_below);
     }
+  }
+  for (int w = 0; w < 4; ++w) {
+    const std::uint64_t stored = big_endian(words[w]);
+    std::memcpy(bytes + 8 * w, &stored, w < 3 ? 8 : kHalfBytes - 24);
   }
 }
 
@@ -68,12 +89,14 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   pack_half(bytes, values);
   pack_half(bytes + kHalfBytes, values + kGroups);
   for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
-  // Both CRCs of the data characters in one pass; the second checksum then
+  // Both CRCs of the data characters at once; the second checksum then
   // takes in the three characters written in front of them (66 to 64).
-  const CrcPair csequence = sliced_line_crcs(reinterpret_cast<unsigned char*>(line), kDataChars);
-  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence.forward & 0x3FFF);
+  const auto* data = reinterpret_cast<const unsigned char*>(line);
+  const std::uint16_t csequence = crc_forward(data, kDataChars);
+  const std::uint16_t reverse = crc_reverse(data, kDataChars);
+  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
   put_base216(line + kDataChars, v, 3);
-  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), csequence.reverse, kDataChars));
+  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), reverse, kDataChars));
 }
 
 void decode_data_line(const char* line, unsigned char* bytes) {
@@ -110,12 +133,16 @@ void format_stop_line(char* line, const char* part_name, int parts, std::uint32_
   add_frame_checks(line);
 }
 
+// Both look at the first character first: a data line never begins with
+// the blank (it is no code character), and the decoder asks this of every
+// line.
 bool is_header_line(const char* line) {
-  return std::strncmp(line, kHeaderStart.data(), kHeaderStart.size()) == 0;
+  return line[0] == kHeaderStart[0] &&
+         std::strncmp(line, kHeaderStart.data(), kHeaderStart.size()) == 0;
 }
 
 bool is_stop_line(const char* line) {
-  return std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
+  return line[0] == kStopStart[0] && std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
 }
 
 int read_header(const char* line, header_fields& fields) {

@@ -92,7 +92,7 @@ bool solve_position(const Search& s, int j, std::uint16_t base, unsigned char* o
 
 bool solve_changed(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  const std::uint16_t whole = sliced_line_crc_reverse(s.damaged, kTopPosition + 1);
+  const std::uint16_t whole = crc_reverse(s.damaged, kTopPosition + 1);
   for (int j = kTopPosition; j >= 0; --j)
     if (solve_position(s, j, whole ^ shifted[j][s.damaged[j]], out)) return true;
   return false;
@@ -102,7 +102,7 @@ bool solve_changed(const Search& s, unsigned char* out) {
 // those from j on one place up.
 bool solve_lost(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = sliced_line_crc_reverse(s.damaged, kTopPosition);
+  std::uint16_t below = crc_reverse(s.damaged, kTopPosition);
   std::uint16_t moved = 0;
   for (int j = kTopPosition; j >= 0; --j) {
     if (j < kTopPosition) {
@@ -118,7 +118,7 @@ bool solve_lost(const Search& s, unsigned char* out) {
 // place down.
 bool solve_doubled(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = sliced_line_crc_reverse(s.damaged, kSecondSumAt);
+  std::uint16_t below = crc_reverse(s.damaged, kSecondSumAt);
   std::uint16_t moved = 0;
   for (int p = kSecondSumAt; p >= 0; --p) {
     if (p < kSecondSumAt) {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/code.h"
-#include "engine/crc_algebra.h"
 #include "engine/format.h"
 
 namespace {
@@ -91,17 +90,6 @@ TEST_F(CodecKernels, DataLinesAreReadAsDefined) {
     unsigned char bytes[engine::kLineBytes];
     engine::decode_data_line(line, bytes);
     ASSERT_EQ(std::string(reinterpret_cast<char*>(bytes), 62), defined_bytes(line)) << "round " << round;
-  }
-}
-
-TEST_F(CodecKernels, BothLineCrcsInOnePass) {
-  std::mt19937 rng(41);
-  for (std::size_t n = 0; n <= 140; ++n) {
-    std::string text(n, '\0');
-    for (char& c : text) c = static_cast<char>(rng());
-    const auto crcs = engine::sliced_line_crcs(reinterpret_cast<const unsigned char*>(text.data()), n);
-    EXPECT_EQ(crcs.forward, one_step_crc(text)) << n;
-    EXPECT_EQ(crcs.reverse, one_step_crc(std::string(text.rbegin(), text.rend()))) << n;
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/code.h"
 
@@ -24,8 +26,8 @@ class CrcAlgebra : public ::testing::Test {
 using engine::crc_combine;
 using engine::crc_shift;
 using engine::crc_unshift;
-using engine::sliced_line_crc;
-using engine::sliced_line_crc_reverse;
+using engine::crc_forward;
+using engine::crc_reverse;
 
 const unsigned char* bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -37,23 +39,54 @@ std::string random_text(std::mt19937& rng, std::size_t n) {
   return s;
 }
 
-TEST_F(CrcAlgebra, SlicedKnownValues) {
-  EXPECT_EQ(sliced_line_crc(bytes("abc"), 3), 0x1EE4);
-  EXPECT_EQ(sliced_line_crc(bytes("123456789"), 9), 0xBEEF);
-  EXPECT_EQ(sliced_line_crc_reverse(bytes("cba"), 3), 0x1EE4);
-  EXPECT_EQ(sliced_line_crc(bytes(""), 0), 0);
-  EXPECT_EQ(sliced_line_crc_reverse(bytes(""), 0), 0);
+TEST_F(CrcAlgebra, KnownValues) {
+  EXPECT_EQ(crc_forward(bytes("abc"), 3), 0x1EE4);
+  EXPECT_EQ(crc_forward(bytes("123456789"), 9), 0xBEEF);
+  EXPECT_EQ(crc_reverse(bytes("cba"), 3), 0x1EE4);
+  EXPECT_EQ(crc_forward(bytes(""), 0), 0);
+  EXPECT_EQ(crc_reverse(bytes(""), 0), 0);
 }
 
-TEST_F(CrcAlgebra, SlicedMatchesOneStepPerCharacterAtEveryLength) {
+struct Kernel {
+  const char* name;
+  std::uint16_t (*forward)(const unsigned char*, std::size_t);
+  std::uint16_t (*reverse)(const unsigned char*, std::size_t);
+  std::size_t shortest, longest;
+};
+
+std::vector<Kernel> kernels() {
+  namespace k = engine::crc_kernels;
+  std::vector<Kernel> all = {{"dispatch", crc_forward, crc_reverse, 0, 140},
+                             {"tables", k::table_forward, k::table_reverse, 0, 140}};
+  if (k::clmul_available())
+    all.push_back({"clmul", k::clmul_forward, k::clmul_reverse, 8, engine::kCrcClmulMaxLength});
+  return all;
+}
+
+TEST_F(CrcAlgebra, EveryKernelMatchesOneStepPerCharacterAtEveryLength) {
   std::mt19937 rng(7);
-  for (std::size_t n = 0; n <= 140; ++n)
-    for (int round = 0; round < 20; ++round) {
-      const std::string text = random_text(rng, n);
-      const std::string reversed(text.rbegin(), text.rend());
-      ASSERT_EQ(sliced_line_crc(bytes(text), n), one_step_crc(text)) << "length " << n;
-      ASSERT_EQ(sliced_line_crc_reverse(bytes(text), n), one_step_crc(reversed)) << "length " << n;
-    }
+  for (const Kernel& kernel : kernels())
+    for (std::size_t n = kernel.shortest; n <= kernel.longest; ++n)
+      for (int round = 0; round < 20; ++round) {
+        const std::string text = random_text(rng, n);
+        const std::string reversed(text.rbegin(), text.rend());
+        ASSERT_EQ(kernel.forward(bytes(text), n), one_step_crc(text)) << kernel.name << " " << n;
+        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed)) << kernel.name << " " << n;
+      }
+}
+
+// Every kernel is linear in the text, so being right on each single bit
+// makes it right on every text of that length.
+TEST_F(CrcAlgebra, EveryKernelIsRightOnEachSingleBit) {
+  for (const Kernel& kernel : kernels())
+    for (std::size_t n = std::max<std::size_t>(kernel.shortest, 1); n <= kernel.longest; ++n)
+      for (std::size_t bit = 0; bit < 8 * n; ++bit) {
+        std::string text(n, '\0');
+        text[bit / 8] = static_cast<char>(0x80 >> bit % 8);
+        const std::string reversed(text.rbegin(), text.rend());
+        ASSERT_EQ(kernel.forward(bytes(text), n), one_step_crc(text)) << kernel.name << " " << n;
+        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed)) << kernel.name << " " << n;
+      }
 }
 
 TEST_F(CrcAlgebra, CombinationJoinsTwoTexts) {
