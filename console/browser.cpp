@@ -1,6 +1,5 @@
 #include "console/browser.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -75,7 +74,7 @@ class Browser {
         default: break;
       }
       if ((scelta == key::kUp || scelta == key::kDown) && !ok_)
-        copy_row(d_ + pos16_ - 1);
+        take_row(d_ + pos16_ - 1);
       else
         show_page();
       ok_ = false;
@@ -142,37 +141,36 @@ class Browser {
     }
   }
 
-  // Rows d_ to d_ + 13, each cut before its type letter; the one under the
+  // The listing is read from its start every time: the next row read is row n.
+  void seek_row(int n) {
+    listing_.rewind();
+    std::string skipped;
+    for (int i = 1; i < n && listing_.next(skipped); ++i) {
+    }
+  }
+
+  // Rows d_ to d_ + 13, each behind a line start, so that the interior
+  // scrolls up once and they fill its rows 1 to 14; the one under the
   // highlight goes whole into fileSCELTO.
   void show_page() {
     textcolor(kWhite);
     textbackground(kRed);
     clrscr();
-    listing_.rewind();
+    seek_row(d_);
     std::string row;
-    for (int n = 1; n < d_ && listing_.next(row); ++n) {
-    }
     for (int pos = 1; pos <= kPageRows; ++pos) {
-      if (!listing_.next(row)) {
-        cputs("\r\n  ");
-        continue;
-      }
-      if (pos == pos16_) set_fileSCELTO(row);
       cputs("\r\n  ");
-      cputs(std::string_view(row).substr(0, std::min(listing::kShownWidth, row.find_first_of("\r\n"))));
+      if (!listing_.next(row)) continue;
+      if (pos == pos16_) copy_row(fileSCELTO, row);
+      cputs(listing::shown_part(row));
     }
     highlight(kWhite);
   }
 
-  void copy_row(int n) {
-    listing_.rewind();
+  void take_row(int n) {
+    seek_row(n);
     std::string row;
-    for (int i = 1; i <= n && listing_.next(row); ++i)
-      if (i == n) set_fileSCELTO(row);
-  }
-
-  static void set_fileSCELTO(std::string_view text) {
-    std::snprintf(fileSCELTO, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
+    if (listing_.next(row)) copy_row(fileSCELTO, row);
   }
 
   void highlight(int color) {
@@ -233,7 +231,7 @@ class Browser {
   // name would be another file.
   std::optional<int> choose(const std::string& path) {
     if (path.size() >= kRowWidth) return std::nullopt;
-    set_fileSCELTO(path);
+    copy_row(fileSCELTO, path);
     if (include_) {
       platform::ffblk entry;
       if (!found(path, attr::kSearchAll, entry) || entry.ff_fsize > kIncludeMax) return finish(-1);
@@ -251,7 +249,9 @@ class Browser {
   const bool include_;
   const SavedScreen saved_;
   ListingFile listing_;
-  std::string bufWIN_{"\\"};  // every call starts at the root; then the listed directory, full path ending in "\"; the box's title
+  // The directory to list, then the one listed: a full path ending in "\",
+  // also the box's title. Every call starts at the root.
+  std::string bufWIN_{"\\"};
   std::string listed_;  // the last directory listed
   std::string bufOK_;   // drive and directory of bufWIN_
   int count_ = 0;       // rows in the listing

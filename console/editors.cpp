@@ -18,10 +18,11 @@ namespace {
 
 using namespace platform;
 
-constexpr int kLabelMax = 40;
+constexpr std::size_t kLabelMax = 40;
 constexpr std::size_t kLabelPadded = 30;  // a short label is padded to this, then signed
 constexpr std::size_t kSplitWordMax = 8;  // the split size is read from this many characters
 constexpr int kSlots = 8;
+constexpr char kBar = '\xB3';  // │, the label's ruler marks
 
 // The words of the last label line. The first survives a line of blanks,
 // which then rebuilds the label from the first word entered before.
@@ -38,12 +39,12 @@ void refuse() {
 void split_into_slots(std::string_view line) {
   for (int slot = 1; slot < kSlots; ++slot) h[slot].clear();
   std::size_t pos = 0;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const auto start = line.find_first_not_of(" \t", pos);
-    if (start == std::string_view::npos) return;
-    pos = line.find_first_of(" \t", start);
-    h[slot] = line.substr(start, pos == std::string_view::npos ? pos : pos - start);
+  for (std::string& slot : h) {
+    pos = line.find_first_not_of(" \t", pos);
     if (pos == std::string_view::npos) return;
+    const auto end = line.find_first_of(" \t", pos);
+    slot = line.substr(pos, end - pos);
+    pos = end;
   }
 }
 
@@ -59,25 +60,21 @@ std::string rebuild_label(std::string_view line) {
   return label;
 }
 
-void set_row(char* row, std::string_view text) {
-  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
-}
-
 }  // namespace
 
 int Label() {
-  constexpr char kBar = cp437::kSingleVertical;
   for (;;) {
     win(" Insert Label ", 10, 9, 70, 13, 11, 4, 14);
     cprintf("           %c1            Max 40 Car.              40%c\r\n", kBar, kBar);
     cprintf("OLD Label:  %s\r\n", buf[kRowLabel]);
+    // The marks in columns 12 and 53 frame the 40 columns of a full label.
     cprintf("%52s%c\rNEW Label: %c", "", kBar, kBar);
     _setcursortype(kCursorNormal);
-    set_row(buf[kRowLabel], platform::gets(kRowWidth - 1));
+    copy_row(buf[kRowLabel], platform::gets(kRowWidth - 1));
     if (buf[kRowLabel][0] != '\0') break;
     refuse();
   }
-  set_row(buf[kRowLabel], rebuild_label(buf[kRowLabel]));
+  copy_row(buf[kRowLabel], rebuild_label(buf[kRowLabel]));
   return 0;
 }
 

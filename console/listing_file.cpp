@@ -63,13 +63,19 @@ bool ListingFile::create_in(const std::string& dir) {
   std::string path = dir;
   if (path.empty() || path.back() != '/') path += '/';
   path += kHostName;
-  // O_NOFOLLOW: a link planted under this name must not redirect the write.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_EXCL: a link planted under the name is never followed. Whatever holds
+  // the name is only ever a moment old (see below), so it gives way.
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(path.c_str(), kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0) fd = open(path.c_str(), kFlags, 0600);
   if (fd < 0) return false;
+  // The name goes at once: the file lives on as this descriptor only, so no
+  // other run of the program can write into it, and no way out (a crash or
+  // a kill included) leaves it behind.
+  unlink(path.c_str());
   stream_ = fdopen(fd, "w+b");
   if (!stream_) {
     close(fd);
-    unlink(path.c_str());
     return false;
   }
   path_ = std::move(path);
@@ -96,7 +102,6 @@ bool ListingFile::next(std::string& row) {
 void ListingFile::remove() {
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
-  if (!path_.empty()) unlink(path_.c_str());
   path_.clear();
 }
 

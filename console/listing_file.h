@@ -1,8 +1,8 @@
 // The file browser's listing file: one directory's rows, written anew for
-// every directory and read back from its start for every page. It lives at
-// the root of drive C: when it can be created there, otherwise in a private
-// per-user directory under the temporary folder, and it is removed when the
-// object goes away, on every way out of the browser.
+// every directory and read back from its start for every page. It is made
+// at the root of drive C: when it can be created there, otherwise in a
+// private per-user directory under the temporary folder, and its name is
+// removed as soon as it is open: it lives only as long as the object.
 #pragma once
 
 #include <cstdio>
@@ -33,9 +33,10 @@ class ListingFile {
   // start after create() or rewind(); false at the end.
   bool next(std::string& row);
   void rewind();
-  // Closes and deletes the file; harmless when there is none.
+  // Closes the file, which is then gone; harmless when there is none.
   void remove();
 
+  // Where the file was made; empty when there is none.
   const std::string& path() const { return path_; }
 
  private:

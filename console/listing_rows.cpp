@@ -1,5 +1,6 @@
 #include "console/listing_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -8,9 +9,17 @@
 namespace console::listing {
 namespace {
 
-constexpr char kThinLine = '\xC4';    // ─
-constexpr char kDoubleLine = '\xCD';  // ═
-constexpr char kDegree = '\xF8';      // °
+constexpr std::size_t kShownWidth = 47;  // what a page shows of a row
+
+// Code page 437: \xC4 is ─, \xCD is ═, \xF8 is °.
+constexpr char kThisDirectoryRow[] = ".             <\xC4\xC4\xC4\xC4\xC4\xC4> [This Directory ]        U";
+constexpr char kParentRow[] = "..            <\xCD\xCD\xCD\xCD\xCD\xCD> [Lower Directory]        L";
+constexpr const char* kDriveKinds[] = {
+    "< [| ] > [1\xF8 Floppy Disk ]",  // A:
+    "< [||] > [2\xF8 Floppy Disk ]",  // B:
+    "<-[HD]-> [Main Hardisk   ]",     // C:
+    "<-[HD]-> [Hardisk - CdRom]",     // D: to Z:
+};
 
 // DOS-packed date and time as "dd\mm\yy hh:mm:ss"; DOS keeps seconds halved.
 std::string stamp(std::uint16_t date, std::uint16_t time) {
@@ -21,17 +30,11 @@ std::string stamp(std::uint16_t date, std::uint16_t time) {
   return text;
 }
 
-std::string repeated(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-
 }  // namespace
 
-std::string this_directory_row() {
-  return ".             <" + repeated(kThinLine, 6) + "> [This Directory ]        U";
-}
+std::string this_directory_row() { return kThisDirectoryRow; }
 
-std::string parent_row() {
-  return "..            <" + repeated(kDoubleLine, 6) + "> [Lower Directory]        L";
-}
+std::string parent_row() { return kParentRow; }
 
 std::string attribute_text(unsigned attrib) {
   static constexpr std::array<char, 6> kLetters{'R', 'H', 'S', 'V', 'D', 'A'};
@@ -57,16 +60,14 @@ std::string subdirectory_row(std::string_view name, std::uint16_t date, std::uin
 }
 
 std::string drive_row(int drive) {
-  std::string kind;
-  if (drive == 0)
-    kind = "< [| ] > [1" + std::string(1, kDegree) + " Floppy Disk ]";
-  else if (drive == 1)
-    kind = "< [||] > [2" + std::string(1, kDegree) + " Floppy Disk ]";
-  else if (drive == 2)
-    kind = "<-[HD]-> [Main Hardisk   ]";
-  else
-    kind = "<-[HD]-> [Hardisk - CdRom]";
-  return std::string(1, static_cast<char>('A' + drive)) + ":\\           " + kind + "        H";
+  char row[64];
+  std::snprintf(row, sizeof row, "%c:\\           %s        H", 'A' + drive,
+                kDriveKinds[std::min(drive, 3)]);
+  return row;
+}
+
+std::string_view shown_part(std::string_view row) {
+  return row.substr(0, std::min(kShownWidth, row.find_first_of("\r\n")));
 }
 
 bool lists_as_subdirectory(unsigned attrib) {
@@ -75,7 +76,7 @@ bool lists_as_subdirectory(unsigned attrib) {
 
 char type_letter(std::string_view row) {
   while (!row.empty() && (row.back() == '\n' || row.back() == '\r')) row.remove_suffix(1);
-  return row.size() == kRowWidth ? row.back() : '\0';
+  return row.size() == kRowLength ? row.back() : '\0';
 }
 
 }  // namespace console::listing

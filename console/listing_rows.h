@@ -9,8 +9,7 @@
 
 namespace console::listing {
 
-constexpr std::size_t kRowWidth = 49;   // without the line end
-constexpr std::size_t kShownWidth = 47;  // what a page shows of a row
+constexpr std::size_t kRowLength = 49;  // without the line end
 
 // Type letters, the last character of a row.
 constexpr char kThisDirectory = 'U';
@@ -29,6 +28,9 @@ std::string drive_row(int drive);  // 0 = A:
 
 // "RHSVDA" places and the type letter F: ".H...A F" for a hidden archived file.
 std::string attribute_text(unsigned attrib);
+
+// What a page shows of a row read back: its first 47 characters.
+std::string_view shown_part(std::string_view row);
 
 // Whether a directory entry goes into a subdirectory row (else a file row):
 // a directory with no further attribute. Read-only does not count: on the

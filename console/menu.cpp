@@ -1,6 +1,7 @@
 #include "console/menu.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "console/browser.h"
 #include "console/editors.h"
@@ -21,17 +22,18 @@ namespace {
 
 using namespace platform;
 
+// "╣ Esc Abort, ◄─┘ Change, ↑↓ Select, F2 Start ╠"
 constexpr char kTitle[] = "\xB9 Esc Abort, \x11\xC4\xD9 Change, \x18\x19 Select, F2 Start \xCC";
 constexpr char kAutoqx[] = " Standard AUTOQX ";
+constexpr Rect kMenuBox{3, 7, 79, 22};
 constexpr int kMarkerRight = 74;  // interior column of the right marker
-constexpr int kWhite = 15, kBlue = 1;
 
-const char* computer_name() { return hc >= 0 && hc < 23 ? tipoC[hc] : ""; }
+const char* computer_name() { return hc >= 0 && hc < static_cast<int>(std::size(tipoC)) ? tipoC[hc] : ""; }
 const char* autoqx() { return bytes == kBytesAutoqx ? kAutoqx : ""; }
 
 void status_window() {
   window(1, 25, 79, 25);
-  textattr(14);
+  textattr(color::kYellow);
   clrscr();
 }
 
@@ -104,7 +106,7 @@ void keys() {
     tempo = t;
     conferma = bioskey(0);
     if (conferma == 0) continue;
-    window(4, 8, 78, 21);
+    window(kMenuBox.left + 1, kMenuBox.top + 1, kMenuBox.right - 1, kMenuBox.bottom - 1);
     textattr(0);
     switch (conferma) {
       case key::kEsc: uscita();
@@ -112,9 +114,9 @@ void keys() {
       case key::kUp: {
         const int step = conferma == key::kDown ? 1 : -1;
         if (select + step < 1 || select + step > kMenuRows) break;
-        marker(select, kBlue);
+        marker(select, color::kBlue);
         select += step;
-        marker(select, kWhite);
+        marker(select, color::kWhite);
         break;
       }
       case key::kF2:
@@ -140,7 +142,8 @@ void draw_menu() {
   if (bytes < kBytesMin || bytes > kBytesMax) bytes = kBytesAutoqx;
   status_window();
   cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split) ");
-  win(kTitle, 3, 7, 79, 22, 14, 1, 15);
+  win(kTitle, kMenuBox.left, kMenuBox.top, kMenuBox.right, kMenuBox.bottom, color::kYellow, color::kBlue,
+      color::kWhite);
   const int count = part_count();
   // Whatever the engine printed during the count gives way to the menu.
   clrscr();
@@ -159,8 +162,7 @@ void draw_menu() {
   cprintf("\r\n  Computer     : %s", computer_name());
   cprintf("\r\n  Destination  : %s", buf[kRowDestination]);
   cprintf("\r\n  Include Text : %s", buf[kRowInclude]);
-  textbackground(kBlue);
-  marker(select, kWhite);
+  marker(select, color::kWhite);
   tempo = platform::time();
 }
 

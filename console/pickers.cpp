@@ -152,10 +152,6 @@ int run(const Picker& p, const EnterRule& enter) {
   }
 }
 
-void set_row(char* row, std::string_view text) {
-  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
-}
-
 // One column: Right and Left never move, markers in interior columns 1 and 41.
 constexpr Grid one_column_grid(int rows, int last_row) { return {rows, last_row, 1, 1, 1, 40}; }
 
@@ -190,7 +186,7 @@ int TypeGENERE() {
                  [] { grid(kCategories, 7, 14, 8); }};
   return run(p, [](int i) -> std::optional<int> {
     const std::string word = first_word(kCategories[i]);
-    if (!word.empty()) set_row(buf[kRowCategory], word);
+    if (!word.empty()) copy_row(buf[kRowCategory], word);
     return 0;
   });
 }
@@ -204,7 +200,7 @@ int TypeCOMPUTER() {
                  [&names] { grid(names, 3, 7, kNameWidth); }};
   return run(p, [](int i) -> std::optional<int> {
     if (kComputerCodes[i].empty()) return std::nullopt;
-    set_row(buf[kRowComputer], kComputerCodes[i]);
+    copy_row(buf[kRowComputer], kComputerCodes[i]);
     return i;
   });
 }

@@ -1,6 +1,7 @@
 #include "console/prompts.h"
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
 
 #include "console/browser.h"
@@ -43,38 +44,45 @@ Words split_words(std::string_view text) {
   return w;
 }
 
-void copy_row(char* row, std::string_view text) {
-  std::snprintf(row, kRowWidth, "%.*s", static_cast<int>(text.size()), text.data());
-}
-
 void drop_file(const char* message) {
   platform::write_stdout(message);
   platform::sleep(2);
   buf[kRowFile][0] = '\0';
 }
 
-}  // namespace
-
-std::string first_word(std::string_view text) { return split_words(text).kind; }
-
+// 3 to 6 characters with a digit in the second or third place.
 bool callsign_valid(std::string_view answer) {
   return answer.size() >= kCallsignMin && answer.size() <= kCallsignMax &&
          (is_digit(answer[1]) || is_digit(answer[2]));
 }
 
-std::optional<std::string> destination_from(std::string_view answer, bool& privat) {
+// What a destination answer makes of the destination (nullopt when it is
+// refused), and whether it makes the file private (kind SP, whatever the
+// outcome).
+struct DestinationAnswer {
+  std::optional<std::string> destination;
+  bool privat;
+};
+
+DestinationAnswer destination_from(std::string_view answer) {
   const Words w = split_words(answer);
   const std::string parte = w.recipient.substr(0, kParteWidth);
   std::string recipient = w.recipient;
-  privat = w.kind == "SP";
+  const bool privat = w.kind == "SP";
   if (w.kind == "SB" && !recipient.empty() && recipient.front() != 'Q') recipient = "Q" + recipient;
   if (!recipient.empty() && recipient.front() != 'Q' && parte == "SYSOP") recipient = "Q" + recipient;
   // An empty recipient is refused before any "Q" could stand in for it.
-  if (w.recipient.empty() || (w.kind != "SP" && w.kind != "SB")) return std::nullopt;
+  if (w.recipient.empty() || (w.kind != "SP" && w.kind != "SB")) return {std::nullopt, privat};
   std::string destination = w.kind + " " + recipient + " " + w.route;
-  if (destination.size() >= kRowWidth) return std::nullopt;
-  return destination;
+  if (destination.size() >= kRowWidth) return {std::nullopt, privat};
+  return {destination, privat};
 }
+
+}  // namespace
+
+std::string first_word(std::string_view text) { return split_words(text).kind; }
+
+bool room_for(long size, long long free_bytes) { return 2LL * size + kFreeMargin <= free_bytes; }
 
 void callsign_prompt() {
   for (;;) {
@@ -92,18 +100,13 @@ void destination_prompt() {
   input(" Insert Destination ", buf[kRowDestination],
         "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ...\r\n\n OLD Destination:", "NEW Destination: ", 10,
         9, 70, 14, 11, 4, 14);
-  const Words w = split_words(stringa);
-  copy_row(uso1, w.kind);
-  copy_row(uso2, w.recipient);
-  copy_row(uso, w.route);
-  bool privat = false;
-  const auto destination = destination_from(stringa, privat);
-  if (privat) copy_row(buf[kRowCategory], kPrivate);
-  if (!destination) {
+  const DestinationAnswer answer = destination_from(stringa);
+  if (answer.privat) copy_row(buf[kRowCategory], kPrivate);
+  if (!answer.destination) {
     platform::write_stdout(kRefused);
     return;
   }
-  copy_row(buf[kRowDestination], *destination);
+  copy_row(buf[kRowDestination], *answer.destination);
 }
 
 void file_choice() {
@@ -122,7 +125,7 @@ void file_choice() {
     return;
   }
   avail = static_cast<long long>(freeD.df_avail) * freeD.df_bsec * freeD.df_sclus;
-  if (2LL * lung + kFreeMargin > avail) drop_file("Error in the drive: not free bytes");
+  if (!room_for(lung, avail)) drop_file("Error in the drive: not free bytes");
 }
 
 }  // namespace console

@@ -2,18 +2,14 @@
 // file to send (row 4) and the destination (row 9).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace console {
 
-// 3 to 6 characters with a digit in the second or third place.
-bool callsign_valid(std::string_view answer);
-
-// What a destination answer makes of the destination: nullopt when it is
-// refused. privat is set for the kind SP, whatever the outcome.
-std::optional<std::string> destination_from(std::string_view answer, bool& privat);
+// Whether free_bytes leave room for sending a file of size bytes: twice
+// its size and 20000 bytes more.
+bool room_for(long size, long long free_bytes);
 
 void callsign_prompt();     // until a valid answer; then QVX.DAT is written
 void destination_prompt();  // two beeps and no change for a refused answer

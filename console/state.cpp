@@ -24,7 +24,6 @@ int curX, curY;
 unsigned char buffer[4096];
 long lung, file_long;
 char fileSCELTO[kRowWidth];
-char uso1[kRowWidth], uso2[kRowWidth], uso[100];
 int drive;
 platform::dfree freeD;
 long long avail;
@@ -42,9 +41,6 @@ void reset() {
   std::memset(buffer, 0, sizeof buffer);
   lung = file_long = 0;
   std::memset(fileSCELTO, 0, sizeof fileSCELTO);
-  std::memset(uso1, 0, sizeof uso1);
-  std::memset(uso2, 0, sizeof uso2);
-  std::memset(uso, 0, sizeof uso);
   drive = 0;
   freeD = platform::dfree{};
   avail = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/dos.h"
 
@@ -61,7 +63,6 @@ extern int curX, curY;                                   // cursor at program st
 extern unsigned char buffer[4096];                       // the screen at program start
 extern long lung, file_long;                             // size of the file to send (wide: files over 2 GB)
 extern char fileSCELTO[kRowWidth];                       // a file browser's result
-extern char uso1[kRowWidth], uso2[kRowWidth], uso[100];  // a destination's words
 extern int drive;
 extern platform::dfree freeD;
 extern long long avail;          // free bytes; wide, since today's disks overflow 32 bits
@@ -69,5 +70,11 @@ extern platform::ffblk ffblk;    // the chosen file's directory entry
 extern char stringa[kRowWidth];  // the last input prompt's answer
 
 void reset();
+
+// Puts text into a fixed-width field, cut to what the field holds.
+template <std::size_t N>
+void copy_row(char (&row)[N], std::string_view text) {
+  std::snprintf(row, N, "%.*s", static_cast<int>(text.size()), text.data());
+}
 
 }  // namespace console

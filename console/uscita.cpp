@@ -11,7 +11,7 @@ void uscita() {
   using namespace platform;
   dispatch::remove_work_files();
 
-  textattr(0x07);
+  textattr(color::kLightGrey);
   window(1, 1, kScreenWidth, kScreenHeight);
   clrscr();
   gotoxy(curX, curY);

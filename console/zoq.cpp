@@ -20,7 +20,6 @@ namespace {
 
 using namespace platform;
 
-constexpr int kWhite = 15, kBlack = 0, kBlue = 1, kLightCyan = 11;
 constexpr unsigned kStartPause = 3;
 constexpr int kBackgroundCells = kScreenWidth * (kScreenHeight - 1);  // row 25 is the status line
 
@@ -60,14 +59,14 @@ void connect_engine() {
 
 void start_screen() {
   window(12, 10, 71, 22);
-  textcolor(kWhite);
-  textbackground(kBlack);
+  textcolor(color::kWhite);
+  textbackground(color::kBlack);
   clrscr();
   for (int row = 0; row < 6; ++row) {
     gotoxy(kLettersColumn, row + 2);
     for (const char* c = kLetters[row]; *c; ++c) putch(*c == '#' ? cp437::kFullBlock : *c);
   }
-  textbackground(kBlue);
+  textbackground(color::kBlue);
   gotoxy(kTextColumn, 9);
   cprintf("%23sZOQ %s%23s", "", versione, "");
   gotoxy(kTextColumn, 10);
@@ -78,8 +77,8 @@ void start_screen() {
 
 void background() {
   window(1, 1, kScreenWidth, kScreenHeight);
-  textcolor(kLightCyan);
-  textbackground(kBlack);
+  textcolor(color::kLightCyan);
+  textbackground(color::kBlack);
   clrscr();
   cputs(std::string(kBackgroundCells, cp437::kDarkShade));
 }
@@ -114,8 +113,8 @@ void main(int argc, char** argv) {
   gettext(1, 1, kScreenWidth, kScreenHeight, buffer);
 
   window(1, 1, kScreenWidth, kScreenHeight);
-  textcolor(kWhite);
-  textbackground(kBlack);
+  textcolor(color::kWhite);
+  textbackground(color::kBlack);
   clrscr();
   _setcursortype(kCursorHidden);
   mouseKO();

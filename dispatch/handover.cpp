@@ -51,14 +51,14 @@ bool replace_qvx_ok(const char* name) {
 
 }  // namespace
 
-const char* import_file(int hh) {
-  return hh >= 0 && hh < static_cast<int>(kImportFiles.size()) ? kImportFiles[hh] : nullptr;
+std::string import_file(int hh) {
+  return hh >= 0 && hh < static_cast<int>(kImportFiles.size()) ? kImportFiles[hh] : "";
 }
 
 bool hand_over(int hh) {
-  const char* name = import_file(hh);
-  if (!name) return false;
-  return hh == console::kNewQvxOk ? replace_qvx_ok(name) : append_staging(name);
+  const std::string name = import_file(hh);
+  if (name.empty()) return false;
+  return hh == console::kNewQvxOk ? replace_qvx_ok(name.c_str()) : append_staging(name.c_str());
 }
 
 }  // namespace dispatch

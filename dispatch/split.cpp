@@ -56,11 +56,12 @@ bool write_file(const std::string& dos_name, const char* mode, std::string_view 
   return std::fclose(out) == 0 && written;
 }
 
-// A line of ours under whatever the engine said, and the job ends there.
-void report(const std::string& text) {
+// A line of ours under whatever the engine said; the job ends there.
+std::nullopt_t failed(const std::string& text) {
   platform::textcolor(kLightRed);
   if (platform::wherex() != 1) platform::cputs("\r\n");
   platform::cputs("\a" + text + " Break.\r\n");
+  return std::nullopt;
 }
 
 // Encodes a file (its name as the engine takes it) at a split size: the
@@ -100,59 +101,65 @@ void progress_text(const std::string& text, int color) {
 
 void bar(char cell, int cells) { platform::cputs(std::string(cells, cell)); }
 
-void log_job(const std::string& file_name) {
-  write_file(kLogFile, "a+b",
-             log_record(file_name, console::sigla, ctime_text(console::ttt)));
-}
+// What the job takes from the menu, and the names it derives.
+struct Job {
+  Fields fields;
+  int tip;                  // 2 for the destination's kind "SP", else 1
+  std::string engine_file;  // the file to send as the engine takes it
+  std::string parts_base;   // the base name of its part files
+  std::string info_name;    // ROGRAMP.INF, in the work directory
+  std::int64_t date;        // the file's T value
+};
 
-}  // namespace
-
-void send_file() {
+Job job_from_menu() {
   const std::string file_name = console::ffblk.ff_name;
   const std::string engine_file = engine_name(buf[console::kRowFile]);
   const std::string parts_base = encoder_base(engine_file);
-  const int tip = console::first_word(buf[console::kRowDestination]) == "SP" ? 2 : 1;
-  const Fields fields{buf[console::kRowDestination], console::sigla, file_name,
-                      buf[console::kRowLabel],      buf[console::kRowCategory],
-                      buf[console::kRowComputer],   console::versione};
-  const std::string info_name = info_base_name(base_name(file_name), parts_base) + ".INF";
-  const std::int64_t date = t_value(console::ffblk.ff_fdate, console::ffblk.ff_ftime);
+  return {{buf[console::kRowDestination], console::sigla, file_name, buf[console::kRowLabel],
+           buf[console::kRowCategory], buf[console::kRowComputer], console::versione},
+          console::first_word(buf[console::kRowDestination]) == "SP" ? 2 : 1,
+          engine_file,
+          parts_base,
+          info_base_name(base_name(file_name), parts_base) + ".INF",
+          t_value(console::ffblk.ff_fdate, console::ffblk.ff_ftime)};
+}
 
-  log_job(file_name);
-  platform::unlink(kStagingFile);
-  if (!clean_work_dir())
-    return report(std::string("Can't create the work directory ") + kWorkDir +
-                  ": nothing sent.");
+// The info file in the work directory, encoded into the current directory:
+// its number of parts.
+std::optional<int> make_info_file(const Job& job, const std::optional<std::string>& text) {
+  const std::string path = std::string(kWorkDir) + "\\" + job.info_name;
+  if (!write_file(path, "wb", info_file(job.fields, text, job.date)))
+    return failed("Can't write the info file " + job.info_name + ": nothing sent.");
+  const auto parts = encode(engine_name(path), kInfoSplitSize);
+  if (!parts) return failed("The info file " + job.info_name + " was not encoded: nothing sent.");
+  return parts;
+}
 
-  const char* include = buf[console::kRowInclude];
-  const std::optional<std::string> text =
-      *include ? read_file(include) : std::nullopt;
-  const std::string info_path = std::string(kWorkDir) + "\\" + info_name;
-  if (!write_file(info_path, "wb", info_file(fields, text, date)))
-    return report("Can't write the info file " + info_name + ": nothing sent.");
-  const std::string info_base = encoder_base(info_name);
-  const auto info_parts = encode(engine_name(info_path), kInfoSplitSize);
-  if (!info_parts) return report("The info file " + info_name + " was not encoded: nothing sent.");
-
+// The file to send encoded under its progress text: its number of parts.
+std::optional<int> encode_file_to_send(const Job& job) {
+  const std::string& name = job.fields.file_name;
   platform::_setcursortype(platform::kCursorHidden);
-  progress_text("Encoding " + file_name + " in Split", kLightRed);
+  progress_text("Encoding " + name + " in Split", kLightRed);
   platform::textcolor(kLightGreen);
-  const auto encoded = encode(engine_file, std::to_string(console::bytes));
-  sss = encoded.value_or(0);
-  if (!encoded) return report(file_name + " was not encoded: nothing sent.");
+  const auto parts = encode(job.engine_file, std::to_string(console::bytes));
+  sss = parts.value_or(0);
+  if (!parts) return failed(name + " was not encoded: nothing sent.");
   bar(platform::cp437::kDarkShade, kBarCells);
   platform::sleep(1);
+  return parts;
+}
 
-  // The messages, assembled in full before any part file is given up.
-  const int parts = *encoded;
-  std::string staging;
-  if (text) staging += text_message(fields, *text);
-  if (tip == 1) {
-    const auto encoded_info = read_parts(info_base, *info_parts);
-    if (!encoded_info) return report("Can't read the encoded info file: nothing sent.");
-    staging += info_message(fields, date_text(date), *encoded_info);
+// Every message of the job, in order, under the assembly's progress bar.
+std::optional<std::string> assemble(const Job& job, const std::optional<std::string>& text,
+                                    int info_parts, int parts) {
+  std::string messages;
+  if (text) messages += text_message(job.fields, *text);
+  if (job.tip == 1) {
+    const auto encoded_info = read_parts(encoder_base(job.info_name), info_parts);
+    if (!encoded_info) return failed("Can't read the encoded info file: nothing sent.");
+    messages += info_message(job.fields, date_text(job.date), *encoded_info);
   }
-  progress_text("Assembled " + std::to_string(parts) + " Split of the " + file_name,
+  progress_text("Assembled " + std::to_string(parts) + " Split of the " + job.fields.file_name,
                 kYellow);
   platform::textcolor(kLightCyan);
   for (int k = 1; k <= parts; ++k) {
@@ -160,24 +167,50 @@ void send_file() {
       bar(platform::cp437::kFullBlock, k * (740 / parts) / 10);
       platform::cputs("\r");
     }
-    const std::string part = part_name(parts_base, k, parts);
+    const std::string part = part_name(job.parts_base, k, parts);
     std::snprintf(buf[console::kRowPartFile], console::kRowWidth, "%s", part.c_str());
     const auto bytes = read_file(part);
-    if (!bytes) return report("Can't read " + part + ": nothing sent.");
-    staging += file_message(fields, k, parts, *bytes);
+    if (!bytes) return failed("Can't read " + part + ": nothing sent.");
+    messages += file_message(job.fields, k, parts, *bytes);
   }
   if (parts > 1) bar(platform::cp437::kFullBlock, kBarCells);
+  return messages;
+}
 
-  if (!write_file(kStagingFile, "wb", staging))
-    return report(std::string("Can't write ") + kStagingFile +
-                  ": nothing sent, the part files stay.");
-  for (int k = 1; k <= parts; ++k) platform::unlink(part_name(parts_base, k, parts).c_str());
-
+// The messages into the staging file, the part files given up, the staging
+// file handed over. A part file goes only once its bytes are safe on disk.
+void deliver(const Job& job, const std::string& messages, int parts) {
+  if (!write_file(kStagingFile, "wb", messages)) {
+    failed(std::string("Can't write ") + kStagingFile + ": nothing sent, the part files stay.");
+    return;
+  }
+  for (int k = 1; k <= parts; ++k) platform::unlink(part_name(job.parts_base, k, parts).c_str());
   if (!hand_over(console::hh)) {
     keep_staging_file(true);
-    report(std::string("Can't write ") + import_file(console::hh) + ": the messages stay in " +
-           kStagingFile + ".");
+    failed("Can't write " + import_file(console::hh) + ": the messages stay in " + kStagingFile +
+           ".");
   }
+}
+
+}  // namespace
+
+void send_file() {
+  const Job job = job_from_menu();
+  write_file(kLogFile, "a+b",
+             log_record(job.fields.file_name, console::sigla, ctime_text(console::ttt)));
+  platform::unlink(kStagingFile);
+  if (!clean_work_dir()) {
+    failed(std::string("Can't create the work directory ") + kWorkDir + ": nothing sent.");
+    return;
+  }
+  const char* include = buf[console::kRowInclude];
+  const auto text = *include ? read_file(include) : std::nullopt;
+  const auto info_parts = make_info_file(job, text);
+  if (!info_parts) return;
+  const auto parts = encode_file_to_send(job);
+  if (!parts) return;
+  const auto messages = assemble(job, text, *info_parts, *parts);
+  if (messages) deliver(job, *messages, *parts);
 }
 
 void split() {

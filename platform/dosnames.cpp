@@ -134,11 +134,12 @@ std::vector<Entry> list(const std::string& host_dir) {
 }
 
 std::optional<std::string> to_host(std::string_view dos_path) {
+  if (dos_path.empty()) return std::nullopt;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     if (cp437::upper(dos_path[0]) != 'C') return std::nullopt;
     dos_path.remove_prefix(2);
+    if (dos_path.empty()) return host_cwd();  // "C:" alone is the drive's current directory
   }
-  if (dos_path.empty()) return std::nullopt;
   const bool absolute = dos_path.front() == '\\' || dos_path.front() == '/';
   std::string dir = absolute ? "/" : host_cwd();
   for (const std::string_view part : components(dos_path)) {

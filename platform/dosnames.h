@@ -23,8 +23,8 @@ struct Entry {
 std::vector<Entry> list(const std::string& host_dir);
 
 // A DOS path (drive C: or none, "\" or "/") as a host path: each existing
-// component found case-insensitively, the others as spelled. nullopt for a
-// drive other than C: or an empty path.
+// component found case-insensitively, the others as spelled; "C:" alone is
+// the current directory. nullopt for another drive or an empty path.
 std::optional<std::string> to_host(std::string_view dos_path);
 
 // The host current directory as a DOS path ("C:\HOME\OP").

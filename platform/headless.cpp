@@ -97,6 +97,7 @@ void start(long clock) {
   current = b.get();
   set_backend(std::move(b));
   reset_screen();
+  reset_keyboard();
 }
 
 void keys(std::initializer_list<int> values) {

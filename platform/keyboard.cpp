@@ -109,6 +109,8 @@ int getch() {
   return k & 0xFF;
 }
 
+void reset_keyboard() { pending_scan = -1; }
+
 std::string gets(std::size_t max) { return read_text(max, "\r", ""); }
 
 std::string cscanf_word(std::size_t max) { return read_text(max, "\r ", " \r"); }

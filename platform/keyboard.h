@@ -40,6 +40,10 @@ int bioskey(int cmd);
 // and its scan code at the next call.
 int getch();
 
+// Forgets the second half of an extended key getch has not given yet (a
+// fresh backend starts with it).
+void reset_keyboard();
+
 // The longest answer a line read keeps.
 constexpr std::size_t kLineMax = 79;
 

@@ -218,7 +218,9 @@ bool start() {
   ::keypad(stdscr, TRUE);
   ::set_escdelay(kEscDelayMillis);
   std::atexit(restore);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(sig, on_signal);
+  // Crashes too: the terminal comes back before the default action (a core dump) runs.
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    std::signal(sig, on_signal);
   set_backend(std::make_unique<Terminal>(utf8));
   return true;
 }

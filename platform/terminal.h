@@ -7,7 +7,7 @@ namespace platform::terminal {
 // Installs the terminal backend; false (with a message on stderr) when
 // standard input and output are no terminal or it cannot be set up. From
 // then on every way out (platform::exit, exit(), SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT) gives the operator's terminal back.
+// SIGQUIT, and a crash) gives the operator's terminal back.
 bool start();
 
 }  // namespace platform::terminal

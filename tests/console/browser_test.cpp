@@ -121,8 +121,10 @@ void operate(std::deque<Step> steps) {
   set_backend(std::make_unique<Operator>(std::move(steps)));
 }
 
-// The listing file goes into a root of the test's own (tests run side by
-// side, and the real root would be shared by all of them).
+// The listing file is made in a root of the test's own.
+const std::string kListingName =
+    "\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.FIL";
+
 class ListingRoot {
  public:
   ListingRoot() {
@@ -134,8 +136,16 @@ class ListingRoot {
     console::ListingFile::set_default_places({}, {});
     fs::remove_all(root_);
   }
-  bool listing_exists() const {
-    return fs::exists(root_ / "\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.FIL");
+  // Nothing of the listing file stays on disk, while browsing or after.
+  bool empty() const { return fs::is_empty(root_); }
+  // Whether this process holds the listing file made here open.
+  bool open_here() const {
+    const std::string made = (root_ / kListingName).string() + " (deleted)";
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ignored;
+      if (fs::read_symlink(fd.path(), ignored) == made) return true;
+    }
+    return false;
   }
 
  private:
@@ -167,7 +177,7 @@ class Browser : public ::testing::Test {
     operate(std::move(steps));
   }
 
-  bool listing_exists() const { return listing_root_.listing_exists(); }
+  bool listing_gone() const { return listing_root_.empty(); }
 
   ListingRoot listing_root_;
   ui_test::TempTree tree_;
@@ -179,7 +189,8 @@ TEST_F(Browser, StartsAtTheRootAndPutsEverythingBackOnEsc) {
              EXPECT_NE(shown(1).substr(0, 2), ". ") << "the root has no . row";
              EXPECT_NE(shown(1).substr(0, 3), ".. ");
              EXPECT_EQ(highlighted(), 1);
-             EXPECT_TRUE(listing_exists());
+             EXPECT_TRUE(listing_root_.open_here());
+             EXPECT_TRUE(listing_gone());
            }),
            press(key::kEsc)});
   window(1, 1, 80, 25);
@@ -192,7 +203,8 @@ TEST_F(Browser, StartsAtTheRootAndPutsEverythingBackOnEsc) {
   EXPECT_EQ(wherex(), 9);
   EXPECT_EQ(wherey(), 4);
   EXPECT_EQ(cursor_shape(), kCursorNormal);
-  EXPECT_FALSE(listing_exists());
+  EXPECT_FALSE(listing_root_.open_here());
+  EXPECT_TRUE(listing_gone());
 }
 
 TEST_F(Browser, NoPlaceForTheListingFileCancels) {
@@ -206,7 +218,7 @@ TEST_F(Browser, OneOnEitherKeyCancels) {
   for (const int one : {key::kOneMain, key::kOneKeypad}) {
     operate({press(one)});
     EXPECT_EQ(console::winINCLUDE(), -1);
-    EXPECT_FALSE(listing_exists());
+    EXPECT_TRUE(listing_gone());
   }
 }
 
@@ -300,7 +312,7 @@ TEST_F(Browser, ThisParentSubdirectoryAndDrive) {
         pick("C:\\"), title_is("C:\\"),
         press(key::kEsc)});
   EXPECT_EQ(console::winFILES(), -1);
-  EXPECT_FALSE(listing_exists());
+  EXPECT_TRUE(listing_gone());
 }
 
 TEST_F(Browser, IncludeTakesAtMost32000Bytes) {
@@ -309,11 +321,11 @@ TEST_F(Browser, IncludeTakesAtMost32000Bytes) {
   walk({pick("S32000.TXT")});
   EXPECT_EQ(console::winINCLUDE(), 0);
   EXPECT_EQ(std::string(console::fileSCELTO), tree_.dos_path() + "S32000.TXT");
-  EXPECT_FALSE(listing_exists());
+  EXPECT_TRUE(listing_gone());
 
   walk({pick("S32001.TXT")});
   EXPECT_EQ(console::winINCLUDE(), -1);
-  EXPECT_FALSE(listing_exists());
+  EXPECT_TRUE(listing_gone());
 
   walk({pick("S32001.TXT")});
   EXPECT_EQ(console::winFILES(), 0) << "only the text to include is limited";

@@ -76,26 +76,37 @@ class ListingPlace : public ::testing::Test {
 
 const std::string kName = "\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.FIL";
 
-TEST_F(ListingPlace, RootFirstAndRemovedWithTheObject) {
-  {
-    console::ListingFile listing(base_ / "root", base_ / "temp");
-    ASSERT_TRUE(listing.create());
-    EXPECT_EQ(listing.path(), (base_ / "root" / kName).string());
-    listing.add("first");
-    listing.add("second");
-    listing.rewind();
-    std::string row;
-    ASSERT_TRUE(listing.next(row));
-    EXPECT_EQ(row, "first\r\n");
-    ASSERT_TRUE(listing.next(row));
-    EXPECT_EQ(row, "second\r\n");
-    EXPECT_FALSE(listing.next(row));
+TEST_F(ListingPlace, RootFirstAndNoNameLeftOnDisk) {
+  console::ListingFile listing(base_ / "root", base_ / "temp");
+  ASSERT_TRUE(listing.create());
+  EXPECT_EQ(listing.path(), (base_ / "root" / kName).string());
+  EXPECT_TRUE(fs::is_empty(base_ / "root")) << "the name goes as soon as the file is open";
+  listing.add("first");
+  listing.add("second");
+  listing.rewind();
+  std::string row;
+  ASSERT_TRUE(listing.next(row));
+  EXPECT_EQ(row, "first\r\n");
+  ASSERT_TRUE(listing.next(row));
+  EXPECT_EQ(row, "second\r\n");
+  EXPECT_FALSE(listing.next(row));
 
-    ASSERT_TRUE(listing.create()) << "made anew for the next directory";
-    listing.rewind();
-    EXPECT_FALSE(listing.next(row));
-  }
-  EXPECT_FALSE(fs::exists(base_ / "root" / kName));
+  ASSERT_TRUE(listing.create()) << "made anew for the next directory";
+  listing.rewind();
+  EXPECT_FALSE(listing.next(row));
+}
+
+TEST_F(ListingPlace, TwoBrowsersAtOnceKeepTheirOwnRows) {
+  console::ListingFile one(base_ / "root", base_ / "temp"), two(base_ / "root", base_ / "temp");
+  ASSERT_TRUE(one.create());
+  one.add("one");
+  ASSERT_TRUE(two.create());
+  two.add("two");
+  one.rewind();
+  std::string row;
+  ASSERT_TRUE(one.next(row));
+  EXPECT_EQ(row, "one\r\n");
+  EXPECT_FALSE(one.next(row));
 }
 
 TEST_F(ListingPlace, PrivateDirectoryWhenTheRootRefuses) {
@@ -105,24 +116,23 @@ TEST_F(ListingPlace, PrivateDirectoryWhenTheRootRefuses) {
   struct stat st;
   ASSERT_EQ(::lstat(private_dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  listing.remove();
-  EXPECT_FALSE(fs::exists(private_dir() / kName));
+  EXPECT_TRUE(fs::is_empty(private_dir()));
 }
 
 TEST_F(ListingPlace, NoLinkOrSharedDirectoryIsTrusted) {
   fs::create_directory(base_ / "elsewhere");
-  // A link planted under the file's name is not followed.
-  fs::create_directory(private_dir());
-  fs::permissions(private_dir(), fs::perms::owner_all, fs::perm_options::replace);
-  fs::create_symlink(base_ / "elsewhere" / "target", private_dir() / kName);
+  // A link planted under the file's name is not followed: it gives way.
+  fs::create_symlink(base_ / "elsewhere" / "target", base_ / "root" / kName);
   {
-    console::ListingFile listing(base_ / "no-such-root", base_ / "temp");
-    EXPECT_FALSE(listing.create());
+    console::ListingFile listing(base_ / "root", base_ / "temp");
+    ASSERT_TRUE(listing.create());
+    listing.add("row");
   }
-  EXPECT_FALSE(fs::exists(base_ / "elsewhere" / "target"));
+  EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
+  EXPECT_TRUE(fs::is_empty(base_ / "root"));
 
-  // A directory others may write to, or a link in its place, is not used.
-  fs::remove(private_dir() / kName);
+  // A fallback directory others may write to, or a link in its place, is not used.
+  fs::create_directory(private_dir());
   fs::permissions(private_dir(), fs::perms::all, fs::perm_options::replace);
   EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "temp").create());
   fs::remove(private_dir());

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "console/state.h"
-#include "console/uscita.h"
 #include "dispatch/workfiles.h"
 #include "platform/cp437.h"
 #include "tests/console/support.h"

@@ -22,34 +22,19 @@ class PartCountTest : public ConsoleTest {
   }
 };
 
-TEST_F(PartCountTest, CountsPartsAndWritesOnlyTheFirst) {
-  const struct {
-    long size;
-    std::uint16_t split;
-    int parts;
-    const char* written;  // beside the input; nullptr: nothing
-  } cases[] = {
-      {10000, 10000, 2, "data.p01"},
-      {4960, 5850, 1, "data.qvl"},
-      {4961, 5850, 2, "data.p01"},
-      {189721, 1000, -1, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
-    TempDir::write("data.bin", std::string(c.size, 'x'));
-    EXPECT_EQ(dispatch::PartiCHECK("DATA.BIN", c.split), c.parts);
-    EXPECT_EQ(engine::statoSCELTA, 0);
-    std::set<std::string> expected{"data.bin"};
-    if (c.written) expected.insert(c.written);
-    EXPECT_EQ(files(), expected);
-  }
+// The counts themselves are tested with the dispatch job (tests/dispatch).
+TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheHostName) {
+  TempDir::write("data.bin", std::string(10000, 'x'));
+  EXPECT_EQ(dispatch::PartiCHECK("DATA.BIN", 10000), 2);
+  EXPECT_EQ(engine::statoSCELTA, 0);
+  EXPECT_EQ(files(), (std::set<std::string>{"data.bin", "data.p01"}));
   EXPECT_STREQ(engine::argvv[1], "data.bin");
   EXPECT_STREQ(engine::argvv[2], "-Y");
   EXPECT_STREQ(engine::argvv[3], "-SB");
-  EXPECT_STREQ(engine::argvv[4], "1000");
+  EXPECT_STREQ(engine::argvv[4], "10000");
   EXPECT_STREQ(engine::argvv[5], "-r");
   EXPECT_STREQ(engine::argvv[6], "1");
+  EXPECT_STREQ(engine::argvv[7], "");
   EXPECT_EQ(engine::argcc, 8);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "console/menu.h"
 #include "console/pickers.h"
 #include "console/state.h"
 #include "platform/headless.h"
@@ -145,6 +146,18 @@ TEST_F(Pickers, ComputerCells) {
   EXPECT_EQ(text_at(10, 13, 16), "COMMODOR C64-128");
   EXPECT_TRUE(marked(49, 12));  // interior columns 41 and 59
   EXPECT_TRUE(marked(67, 12));
+}
+
+// The menu makes TypeCOMPUTER's result the computer index; Esc keeps it.
+TEST_F(Pickers, MenuRowEightSetsTheComputerIndex) {
+  const ui_test::TempTree cwd;  // the program's exit cleans its work files here
+  console::hc = 0;
+  for (int i = 0; i < 7; ++i) headless::keys({key::kDown});
+  headless::keys({key::kEnter, key::kRight, key::kDown, key::kEnter, key::kEnter, key::kEsc,
+                  key::kEsc});
+  EXPECT_THROW(console::menu(), headless::ProgramExit);
+  EXPECT_EQ(console::hc, 8);
+  EXPECT_STREQ(console::buf[console::kRowComputer], "LINUX");
 }
 
 }  // namespace

@@ -104,6 +104,13 @@ TEST_F(PromptsTest, DestinationAnswersAreRewrittenOrRefused) {
   }
 }
 
+TEST(FileChoiceTest, AFileNeedsTwiceItsSizeAnd20000BytesFree) {
+  EXPECT_TRUE(console::room_for(1'000'000, 2'020'000));
+  EXPECT_FALSE(console::room_for(1'000'000, 2'019'999));
+  EXPECT_TRUE(console::room_for(0, 20'000));
+  EXPECT_FALSE(console::room_for(3'000'000'000L, 5'000'000'000LL)) << "no 32-bit overflow";
+}
+
 TEST_F(PromptsTest, DestinationPromptKeepsItsExampleInSight) {
   enter_row(9);
   headless::probe([] {

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -286,6 +288,36 @@ TEST_F(SplitTest, LongTextGivesAnInfoFileOfSeveralParts) {
   const std::string info = TempDir::read("rogramp.p01") + TempDir::read("rogramp.p02");
   EXPECT_EQ(decoded(info), info_file(fields(), text, 694701296));
   EXPECT_NE(TempDir::read("MAIL.IN").find(info_message(fields(), kDate, info)), std::string::npos);
+}
+
+// The parts as a receiver cuts them out of the file messages, each into a
+// file of its part's name in dir.
+void cut_parts(const std::string& mail, const fs::path& dir) {
+  fs::create_directory(dir);
+  for (std::size_t at = mail.find("\r\nPart "); at != std::string::npos;
+       at = mail.find("\r\nPart ", at + 1)) {
+    int k = 0, parts = 0;
+    std::sscanf(mail.c_str() + at, "\r\nPart %d/%d", &k, &parts);
+    const std::size_t body = mail.find("\r\n\r\n", at + 2) + 4;
+    const std::size_t end = mail.find("\r\n/EX\r\n\r\n", body);
+    TempDir::write(dir / engine::part_file_name("program", k, parts), mail.substr(body, end - body));
+  }
+}
+
+TEST_F(SplitTest, PartsCutOutOfTheMailDecodeToTheOriginal) {
+  for (const std::size_t size : {3000, 12000}) {
+    fs::remove_all("received");
+    fs::remove("MAIL.IN");
+    const std::string original = make_file("PROGRAM.ZIP", size);
+    choose("PROGRAM.ZIP", 5850);
+    EXPECT_EQ(run(), 1);
+    cut_parts(TempDir::read("MAIL.IN"), "received");
+    const std::string first = size == 3000 ? "program.qvl" : "program.p01";
+    ASSERT_TRUE(fs::exists("received" / fs::path(first))) << size;
+    ASSERT_EQ(std::system(("cd received && " QORVA_BIN " " + first + " >/dev/null").c_str()), 0);
+    EXPECT_EQ(TempDir::read("received/program.zip"), original) << size;
+    EXPECT_EQ(fs::last_write_time("received/program.zip"), fs::last_write_time("PROGRAM.ZIP"));
+  }
 }
 
 // Failures: nothing half done reaches an import file, and the screen says

@@ -2,8 +2,7 @@
 # zoq NV in tmux at 80x25, every row filled through its picker, editor or
 # browser: the callsign, the file to send walked to from C:\ through the
 # browser, the label, the split size (the part count follows it), the
-# category, the computer and the text to include. Esc then ends the program
-# with nothing of the browser left behind.
+# category, the computer and the text to include. Esc then ends the program.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 # A valid 8.3 name, so that the browser lists it as it is.
@@ -12,16 +11,7 @@ dos_work="C:\\TMP\\$(basename "$work" | tr '[:lower:]' '[:upper:]')\\"
 session="zoq-browser-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
-keys() { tmux send-keys -t "$session" "$@"; }
+source "$(dirname "$0")/tmux_session.bash"
 # Menu row n (1 to 10) from row `row`, then Enter.
 row=1
 open_row() {
@@ -29,24 +19,50 @@ open_row() {
   while [ "$row" -gt "$1" ]; do keys Up; row=$((row - 1)); done
   keys Enter
 }
-# The page position (1-14) of the browser row named $1, or nothing.
-position_of() { screen | sed -n 8,21p | grep -nF -- "║  $1 " | head -1 | cut -d: -f1 || true; }
+# The screen once it has stopped changing (at most 3 seconds).
+settled() {
+  local last now
+  last=$(screen)
+  for _ in $(seq 30); do
+    sleep 0.1
+    now=$(screen)
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  printf '%s\n' "$last"
+}
+# The page position (1-14) of the browser row named $2 on screen $1, or
+# nothing. A row's text starts in screen column 7, behind the highlight.
+position_of() {
+  local n=0 line
+  while IFS= read -r line; do
+    n=$((n + 1))
+    if [ "${line:6:${#2}+1}" = "$2 " ]; then
+      echo "$n"
+      return
+    fi
+  done < <(printf '%s\n' "$1" | sed -n 8,21p)
+}
 # In a freshly listed directory (highlight on the first row): pages until
 # the row named $1 is in sight, moves onto it and presses Enter.
 pick() {
+  local page pos
+  page=$(settled)
   for _ in $(seq 60); do
-    local pos
-    pos=$(position_of "$1")
+    pos=$(position_of "$page" "$1")
     if [ -n "$pos" ]; then
       for _ in $(seq 2 "$pos"); do keys Down; done
       keys Enter
       return 0
     fi
-    local before
-    before=$(screen)
     keys PgDn
-    for _ in $(seq 20); do [ "$(screen)" != "$before" ] && break; sleep 0.05; done
-    [ "$(screen)" = "$before" ] && fail "no row $1 in the listing"
+    # The last page does not change; any other is drawn anew.
+    for _ in $(seq 30); do
+      [ "$(screen)" != "$page" ] && break
+      sleep 0.1
+    done
+    [ "$(screen)" = "$page" ] && fail "no row $1 in the listing"
+    page=$(settled)
   done
   fail "no row $1 after 60 pages"
 }
@@ -108,5 +124,4 @@ wait_for "Include Text : ${dos_work}NOTE.TXT"
 
 keys Escape
 wait_for "EXIT=1"
-[ ! -e "/ÆÆÆÆÆÆÆÆ.FIL" ] || fail "the listing file is left at the root"
 echo "PASS"

@@ -8,23 +8,14 @@ work=$(mktemp -d)
 session="zoq-e2e-$$"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
-screen() { tmux capture-pane -p -t "$session"; }
-# Waits until the screen shows the text (fixed string), at most 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
+source "$(dirname "$0")/tmux_session.bash"
 expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
 
 export LC_ALL=C.UTF-8
 tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-tmux send-keys -t "$session" "PS1='$ '; clear; echo SHELL-BEFORE" Enter
+keys "PS1='$ '; clear; echo SHELL-BEFORE" Enter
 wait_for "SHELL-BEFORE"
-tmux send-keys -t "$session" "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type Send    : Send Split File"
 [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
 
@@ -36,23 +27,23 @@ expect_line "║  Destination  : SB QSPLIT @ITA "
 expect_line "Selezione tipo di lavoro   : Invio Programma in parti(Split)"
 [ "$(screen | head -1)" = "$(printf '▓%.0s' $(seq 80))" ] || fail "background row"
 
-tmux send-keys -t "$session" Down Down Enter
+keys Down Down Enter
 wait_for "NEW Callsign:"
-tmux send-keys -t "$session" "qq0xyz" Enter
+keys "qq0xyz" Enter
 wait_for "Callsign     : QQ0XYZ"
 [ "$(cat "$work/QVX.DAT")" = "$(printf 'QQ0XYZ 10000\r')" ] || fail "QVX.DAT holds: $(cat -A "$work/QVX.DAT")"
 
-for _ in 1 2 3 4 5 6; do tmux send-keys -t "$session" Down; done
-tmux send-keys -t "$session" Enter
+for _ in 1 2 3 4 5 6; do keys Down; done
+keys Enter
 wait_for "NEW Destination:"
 expect_line "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ..."
-tmux send-keys -t "$session" "sb all @ita" Enter
+keys "sb all @ita" Enter
 wait_for "Destination  : SB QALL @ITA"
-tmux send-keys -t "$session" Up
+keys Up
 wait_for "Tipo di Computer           : IBM-Ms Dos"
 expect_line "║  Callsign     : QQ0XYZ "
 
-tmux send-keys -t "$session" Escape
+keys Escape
 wait_for "EXIT=1"
 expect_line "SHELL-BEFORE"
 screen | grep -qF "Type Send" && fail "the menu is still on the shell's screen"
@@ -61,7 +52,7 @@ screen | grep -qF "Type Send" && fail "the menu is still on the shell's screen"
 [ -z "$(ls -A "$work" | grep -v '^QVX.DAT$')" ] || fail "files left behind: $(ls -A "$work")"
 
 # A terminal too small gets a message; SIGTERM still gives the terminal back.
-tmux send-keys -t "$session" "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Callsign     : QQ0XYZ"
 tmux resize-window -t "$session" -x 60 -y 20
 wait_for "ZOQ needs a terminal of 80x25; this one is 60x20."

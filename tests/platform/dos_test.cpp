@@ -42,6 +42,7 @@ TEST_F(DosTest, SearchAttributesChooseTheEntries) {
   EXPECT_EQ(names("*.TXT", attr::kSearchAll), (V{"PLAIN.TXT"}));
   EXPECT_EQ(names("P?AIN.*", 0), (V{"PLAIN.TXT"}));
   EXPECT_EQ(names("nothing.txt", attr::kSearchAll), V{});
+  EXPECT_EQ(names("c:plain.*", 0), (V{"PLAIN.TXT"})) << "a bare drive is its current directory";
 
   ffblk rec;
   ASSERT_EQ(findfirst("plain.TXT", &rec, 0), 0);

@@ -1,4 +1,6 @@
 // A fresh temporary directory made current for one test, removed after it.
+// Its name is a valid 8.3 name, so that its DOS path needs no alias (aliases
+// follow the other entries of /tmp, which parallel tests keep changing).
 #pragma once
 
 #include <unistd.h>
@@ -10,7 +12,7 @@
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zoq-test-XXXXXX").string();
+    std::string pattern = "/tmp/zqXXXXXX";
     path_ = ::mkdtemp(pattern.data());
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
