@@ -16,6 +16,8 @@ std::string engine_name(std::string_view dos_path) {
     const std::string dir = std::string(cwd) + "/";
     if (host.compare(0, dir.size(), dir) == 0) host.erase(0, dir.size());
   }
+  // A name the engine would read as one of its options ("-Y", "-TB").
+  if (!host.empty() && host.front() == '-') host.insert(0, "./");
   return host.size() < engine::kArgWidth ? host : std::string();
 }
 

@@ -38,6 +38,13 @@ TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheHostName) {
   EXPECT_EQ(engine::argcc, 8);
 }
 
+TEST_F(PartCountTest, AFileNamedLikeAnOptionIsEncodedAsAFile) {
+  TempDir::write("-r", std::string(100, 'x'));
+  EXPECT_EQ(dispatch::PartiCHECK("-R", 10000), 1);
+  EXPECT_STREQ(engine::argvv[1], "./-r");
+  EXPECT_EQ(files(), (std::set<std::string>{"-r", "-r.qvl"}));
+}
+
 TEST_F(PartCountTest, GivesNoCountForWhatIsNotEncoded) {
   EXPECT_EQ(dispatch::PartiCHECK("MISSING.BIN", 10000), 0);
   EXPECT_EQ(dispatch::PartiCHECK("D:\\OTHER.BIN", 10000), 0);
