@@ -26,6 +26,7 @@ using namespace platform;
 constexpr int kPageRows = 14;
 constexpr int kWhite = 15, kRed = 4, kYellow = 14;
 constexpr int kHighlightLeft = 1, kHighlightRight = 50;  // interior columns
+constexpr std::size_t kTitleMax = 51;                    // the box's top edge between its corners
 constexpr long kIncludeMax = 32000;                      // bytes of a text to include
 constexpr int kDrives = 26;
 constexpr int kBiosNotReady = 0x80;
@@ -92,7 +93,9 @@ class Browser {
     const PathParts parts = fnsplit(bufWIN_);
     bufOK_ = parts.drive + parts.dir;
 
-    win(bufWIN_.c_str(), 4, 7, 56, 22, kWhite, kRed, kYellow);
+    // A title longer than the top edge would wrap over the frame: it is cut
+    // where the corner begins.
+    win(bufWIN_.substr(0, kTitleMax).c_str(), 4, 7, 56, 22, kWhite, kRed, kYellow);
     if (!listing_.create()) {
       cputs("\a\r\n  Cannot create the listing file.");
       platform::sleep(2);

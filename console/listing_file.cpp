@@ -28,9 +28,9 @@ std::string temp_folder() {
 // reached or changed by another user.
 std::string private_directory(const std::string& temp) {
   const std::string dir = temp + "/zoq-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
       (st.st_mode & 077) != 0)
     return {};
   return dir;
@@ -66,16 +66,16 @@ bool ListingFile::create_in(const std::string& dir) {
   // O_EXCL: a link planted under the name is never followed. Whatever holds
   // the name is only ever a moment old (see below), so it gives way.
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(path.c_str(), kFlags, 0600);
-  if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0) fd = open(path.c_str(), kFlags, 0600);
+  int fd = ::open(path.c_str(), kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), kFlags, 0600);
   if (fd < 0) return false;
   // The name goes at once: the file lives on as this descriptor only, so no
   // other run of the program can write into it, and no way out (a crash or
   // a kill included) leaves it behind.
-  unlink(path.c_str());
+  ::unlink(path.c_str());
   stream_ = fdopen(fd, "w+b");
   if (!stream_) {
-    close(fd);
+    ::close(fd);
     return false;
   }
   path_ = std::move(path);

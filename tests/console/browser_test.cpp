@@ -364,6 +364,10 @@ TEST_F(Browser, DirectoryPathsStayWithin79Characters) {
   }
   tree_.mkdir(deep / "LEVEL008");
   tree_.write(deep / "A.TXT", "a");
+  steps.push_back(look([] {
+    EXPECT_EQ(text_at(56, 7, 1), "\xBB") << "a long title leaves the frame whole";
+    EXPECT_EQ(text_at(4, 8, 1), "\xBA");
+  }));
   steps.push_back(pick("LEVEL008"));
   steps.push_back(look([] { EXPECT_NE(position_of("LEVEL008"), 0) << "still in the seventh level"; }));
   steps.push_back(pick("A.TXT"));
