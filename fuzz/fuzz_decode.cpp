@@ -1,12 +1,22 @@
-// The decoder on a set of one to three received part files.
+// The decoder on a set of one to three received part files and, when the
+// input carries a fourth file, the correction file found beside them, which
+// the decode applies at once.
 #include <string>
 
 #include "support.h"
 #include "transfer.h"
 
+namespace {
+constexpr std::size_t kMostParts = 3;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_work_dir();
-  auto parts = fuzz::split_files(fuzz::as_text(data, size), 3);
+  auto parts = fuzz::split_files(fuzz::as_text(data, size), kMostParts + 1);
+  if (parts.size() > kMostParts) {
+    fuzz::write_file(fuzz::correction_name(0), parts.back());
+    parts.pop_back();
+  }
   for (std::size_t p = 0; p < parts.size(); ++p) fuzz::write_file(fuzz::part_name(p + 1, parts.size()), parts[p]);
   fuzz::run_engine({fuzz::part_name(1, parts.size()), "-Y"});
   fuzz::end_input();

@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
     fuzz::Transfer t = fuzz::make_transfer(shape);
     decode.add(fuzz::join_files(first(t.parts, 3)));
     decode.add(fuzz::join_files(first(t.damaged, 3)));
+    if (t.damaged.size() == 3) {  // the set and its correction file: decoded and corrected in one run
+      std::vector<std::string> set_and_correction = t.damaged;
+      set_and_correction.push_back(t.corrections.front());
+      decode.add(fuzz::join_files(set_and_correction));
+    }
     correct.add(fuzz::join_files(t.corrections));
     std::vector<std::string> meta_and_corrections{t.metafile};
     meta_and_corrections.insert(meta_and_corrections.end(), t.corrections.begin(), t.corrections.end());
