@@ -160,12 +160,12 @@ class Faults : public ::testing::Test {
     EXPECT_EQ(run.output.find("successful!"), std::string::npos) << run.output;
   }
 
-  // A metafile left behind must not pass for a finished one: it still carries
-  // its index info, so the engine recreates its error report from it.
-  void expect_no_complete_metafile() {
-    const fs::path meta = dir_ / "data.qmf";
-    if (!fs::exists(meta)) return;
-    EXPECT_LT(fs::file_size(meta), original_.size() + 1) << "a metafile of full length without index info";
+  // A metafile left behind must not pass for a sound one: the engine finds
+  // no index info in it to make an error report from.
+  void expect_no_sound_metafile() {
+    if (!fs::exists(dir_ / "data.qmf")) return;
+    Outcome run = run_qorva(dir_, {"data.qmf", "-Y"});
+    EXPECT_NE(run.status, 0) << "a half-written metafile taken as sound:\n" << run.output;
   }
 
   fs::path dir_;
@@ -209,7 +209,7 @@ TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
     Outcome run = run_qorva(dir_, {"data.p01", "-Y"}, {.file_size = rlim_t(limit)});
     expect_failure(run);
     EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
-    expect_no_complete_metafile();
+    expect_no_sound_metafile();
     fs::remove(dir_ / "data.qmf");
   }
 }
