@@ -22,7 +22,7 @@ constexpr std::size_t kLabelMax = 40;
 constexpr std::size_t kLabelPadded = 30;  // a short label is padded to this, then signed
 constexpr std::size_t kSplitWordMax = 8;  // the split size is read from this many characters
 constexpr int kSlots = 8;
-constexpr char kBar = '\xB3';  // │, the label's ruler marks
+constexpr char kBar = cp437::kSingleVertical;  // the label's ruler marks
 
 // The words of the last label line. The first survives a line of blanks,
 // which then rebuilds the label from the first word entered before.

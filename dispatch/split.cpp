@@ -219,4 +219,9 @@ void split() {
   console::uscita();
 }
 
+void reset() {
+  sss = 0;
+  keep_staging_file(false);
+}
+
 }  // namespace dispatch

@@ -12,4 +12,7 @@ void send_file();
 // send_file, the 2-second wait and uscita.
 [[noreturn]] void split();
 
+// The dispatch globals as at program start (for tests).
+void reset();
+
 }  // namespace dispatch

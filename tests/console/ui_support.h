@@ -17,8 +17,6 @@ inline std::string text_at(int x, int y, int n) {
   return platform::row_text(y).substr(static_cast<std::size_t>(x - 1), static_cast<std::size_t>(n));
 }
 
-inline int attr_at(int x, int y) { return platform::cell(x, y).attr; }
-
 // Characters and attributes of a rectangle, for comparing before and after.
 inline std::string snapshot(platform::Rect r) {
   std::string s;

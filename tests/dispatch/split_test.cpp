@@ -213,6 +213,19 @@ TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {
   }
 }
 
+TEST_F(SplitTest, TextThatCannotBeOpenedIsLeftOut) {
+  make_file("PROGRAM.ZIP", 100);
+  choose("PROGRAM.ZIP", 5850);
+  set_row(console::kRowInclude, "C:\\NO\\SUCH.TXT");
+  const auto parts = reference_parts();
+
+  EXPECT_EQ(run(), 1);
+
+  const std::string info = TempDir::read("rogramp.qvl");
+  EXPECT_EQ(decoded(info), info_file(fields(), std::nullopt, 694701296));
+  EXPECT_EQ(TempDir::read("MAIL.IN"), info_message(fields(), kDate, info) + file_messages(parts));
+}
+
 TEST_F(SplitTest, PrivateMessageCarriesNoInfoMessage) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);

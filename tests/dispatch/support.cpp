@@ -4,7 +4,7 @@
 #include <random>
 
 #include "console/state.h"
-#include "dispatch/workfiles.h"
+#include "dispatch/split.h"
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -20,7 +20,7 @@ DispatchTest::DispatchTest() {
       nullptr,
       [](int code) { platform::exit(code); },
   });
-  dispatch::keep_staging_file(false);
+  dispatch::reset();
 }
 
 DispatchTest::~DispatchTest() { engine::reset(); }
