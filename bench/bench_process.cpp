@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,16 +105,6 @@ struct Fixture {
       damage_part(part.path(), damaged / part.path().filename(), rng);
   }
   ~Fixture() { fs::remove_all(root); }
-
-  // Empties a folder of what a run wrote, keeping the files named.
-  static void clean(const fs::path& dir, const std::vector<std::string>& keep_extensions = {}) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      const std::string ext = entry.path().extension().string();
-      bool keep = false;
-      for (const std::string& k : keep_extensions) keep |= ext.rfind(k, 0) == 0;
-      if (!keep) fs::remove(entry.path());
-    }
-  }
 };
 
 Fixture& fixture() {
@@ -123,18 +112,66 @@ Fixture& fixture() {
   return f;
 }
 
-// Times one process per iteration; clean() runs outside the timing.
-template <typename Start, typename Clean>
-void time_process(benchmark::State& state, Start start, Clean clean) {
+// One process per iteration, run in a folder of the fixture; what it wrote
+// there is removed after each run, outside the timing.
+struct Job {
+  const char* name;
+  fs::path Fixture::*dir;
+  std::vector<std::string> (*command)(const Fixture&);
+  const char* output;       // the file standard output goes to, or null
+  const char* kept_prefix;  // extensions of the files the folder keeps, or ""
+};
+
+using Command = std::vector<std::string>;
+
+const Job kJobs[] = {
+    {"EncodeQorva", &Fixture::scratch,
+     [](const Fixture& f) -> Command {
+       return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"};
+     },
+     nullptr, ""},
+    {"EncodeUuencode", &Fixture::scratch,
+     [](const Fixture& f) -> Command {
+       return {"uuencode", f.source.string(), "big.bin"};
+     },
+     "big.uue", ""},
+    {"DecodeQorva", &Fixture::parts,
+     [](const Fixture&) -> Command {
+       return {QORVA_BIN, "big.p01", "-Y"};
+     },
+     nullptr, ".p"},
+    {"DecodeUudecode", &Fixture::scratch,
+     [](const Fixture& f) -> Command {
+       return {"uudecode", "-o", "big.bin", f.uue.string()};
+     },
+     nullptr, ""},
+    {"DecodeQorvaTwoFaultsPerLine", &Fixture::damaged,
+     [](const Fixture&) -> Command {
+       return {QORVA_BIN, "big.p01", "-Y"};
+     },
+     nullptr, ".p"},
+};
+
+void remove_output(const fs::path& dir, const std::string& kept_prefix) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string ext = entry.path().extension().string();
+    if (kept_prefix.empty() || ext.rfind(kept_prefix, 0) != 0) fs::remove(entry.path());
+  }
+}
+
+void time_job(benchmark::State& state, const Job& job) {
+  const Fixture& f = fixture();
+  const fs::path& dir = f.*job.dir;
+  const fs::path output = job.output ? dir / job.output : fs::path("/dev/null");
   long peak = 0;
   double user_ms = 0, system_ms = 0;
   for (auto _ : state) {
-    const Run r = start();
+    const Run r = run(dir, job.command(f), output);
     state.SetIterationTime(r.seconds);
     peak = std::max(peak, r.peak_rss_kib);
     user_ms += r.user_ms;
     system_ms += r.system_ms;
-    clean();
+    remove_output(dir, job.kept_prefix);
   }
   state.counters["peak_rss_KiB"] = static_cast<double>(peak);
   state.counters["user_ms"] = user_ms / static_cast<double>(state.iterations());
@@ -142,48 +179,15 @@ void time_process(benchmark::State& state, Start start, Clean clean) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
 
-void BM_EncodeQorva(benchmark::State& state) {
-  Fixture& f = fixture();
-  time_process(
-      state, [&] { return run(f.scratch, {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}); },
-      [&] { Fixture::clean(f.scratch); });
-}
-
-void BM_EncodeUuencode(benchmark::State& state) {
-  Fixture& f = fixture();
-  time_process(
-      state,
-      [&] { return run(f.scratch, {"uuencode", f.source.string(), "big.bin"}, f.scratch / "big.uue"); },
-      [&] { Fixture::clean(f.scratch); });
-}
-
-void BM_DecodeQorva(benchmark::State& state) {
-  Fixture& f = fixture();
-  time_process(
-      state, [&] { return run(f.parts, {QORVA_BIN, "big.p01", "-Y"}); },
-      [&] { Fixture::clean(f.parts, {".p"}); });
-}
-
-void BM_DecodeUudecode(benchmark::State& state) {
-  Fixture& f = fixture();
-  time_process(
-      state, [&] { return run(f.scratch, {"uudecode", "-o", "big.bin", f.uue.string()}); },
-      [&] { Fixture::clean(f.scratch); });
-}
-
-void BM_DecodeQorvaTwoFaultsPerLine(benchmark::State& state) {
-  Fixture& f = fixture();
-  time_process(
-      state, [&] { return run(f.damaged, {QORVA_BIN, "big.p01", "-Y"}); },
-      [&] { Fixture::clean(f.damaged, {".p"}); });
-}
-
-BENCHMARK(BM_EncodeQorva)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeUuencode)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeQorva)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeUudecode)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeQorvaTwoFaultsPerLine)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const Job& job : kJobs)
+    benchmark::RegisterBenchmark(job.name, time_job, job)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -51,7 +51,6 @@ std::vector<std::string> one_fault_lines() {
 
 template <int (*Rebuilder)(char*, int)>
 void run_lines(benchmark::State& state, const std::vector<std::string>& lines, int flag) {
-  init_tables();
   std::size_t i = 0;
   for (auto _ : state) {
     char buffer[engine::kLineBuffer];
@@ -105,8 +104,8 @@ int differential(std::uint32_t lines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) threads.emplace_back(worker);
   for (auto& t : threads) t.join();
-  std::printf("%u damaged lines: %u repaired by both, %u disagreements\n", lines,
-              repaired.load(), disagreements.load());
+  std::printf("%u damaged lines: %u repaired by both, %u disagreements\n", lines, repaired.load(),
+              disagreements.load());
   return disagreements ? 1 : 0;
 }
 
@@ -116,7 +115,8 @@ int main(int argc, char** argv) {
   constexpr const char* kFlag = "--differential=";
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
-      return differential(static_cast<std::uint32_t>(std::strtoul(argv[i] + std::strlen(kFlag), nullptr, 10)));
+      return differential(
+          static_cast<std::uint32_t>(std::strtoul(argv[i] + std::strlen(kFlag), nullptr, 10)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

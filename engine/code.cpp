@@ -56,18 +56,16 @@ void init_codetab() {
   }
 }
 
-// Both take eight characters a step (crc_algebra.h); the result is that of
-// crc_step applied to one character after the other.
+// The kernels of crc_algebra.h take many characters a step; the result is
+// that of crc_step applied to one character after the other.
 std::uint16_t line_crc(const char* text, int n) {
-  return n > 0 ? crc_forward(reinterpret_cast<const unsigned char*>(text),
-                                 static_cast<std::size_t>(n))
-               : 0;
+  if (n <= 0) return 0;
+  return crc_forward(reinterpret_cast<const unsigned char*>(text), static_cast<std::size_t>(n));
 }
 
 std::uint16_t line_crc_reverse(const char* text, int last) {
-  return last >= 0 ? crc_reverse(reinterpret_cast<const unsigned char*>(text),
-                                             static_cast<std::size_t>(last) + 1)
-                   : 0;
+  if (last < 0) return 0;
+  return crc_reverse(reinterpret_cast<const unsigned char*>(text), static_cast<std::size_t>(last) + 1);
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {

@@ -32,8 +32,9 @@ std::uint16_t line_crc(const char* text, int n);
 // Line CRC of text[last], text[last - 1], ... text[0], starting from 0.
 std::uint16_t line_crc_reverse(const char* text, int last);
 
-// Base-216 numbers, least significant digit first.
-// Two digits a step: one division by 216^2 in place of two by 216.
+// Base-216 numbers, least significant digit first. Two digits a step: one
+// division by 216^2 in place of two by 216, and a division by a constant
+// is compiled as a multiplication.
 inline void put_base216(char* out, std::uint32_t value, int digits) {
   for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
     std::memcpy(out, code_pair[value % kCodePairs], 2);
@@ -42,6 +43,7 @@ inline void put_base216(char* out, std::uint32_t value, int digits) {
   else
     out[0] = static_cast<char>(code[value]);
 }
+
 // Each digit times its weight: the products do not wait for one another.
 inline std::uint32_t get_base216(const char* in, int digits) {
   std::uint32_t value = 0, weight = 1;

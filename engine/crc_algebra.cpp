@@ -46,7 +46,8 @@ std::uint16_t fold(std::uint16_t x, const unsigned char* p, std::size_t k) {
   const auto& t = crc_shift_table;
   if (k == 1) return static_cast<std::uint16_t>(x << 8) ^ t[2][(x >> 8) ^ p[0]];
   std::uint16_t folded = t[k + 1][(x >> 8) ^ p[0]] ^ t[k][(x & 0xFF) ^ p[kDir]];
-  for (std::size_t i = 2; i < k; ++i) folded ^= t[k + 1 - i][p[kDir * static_cast<std::ptrdiff_t>(i)]];
+  for (std::size_t i = 2; i < k; ++i)
+    folded ^= t[k + 1 - i][p[kDir * static_cast<std::ptrdiff_t>(i)]];
   return folded;
 }
 
@@ -134,13 +135,15 @@ __m128i as_vector(std::uint64_t v) { return _mm_cvtsi64_si128(static_cast<long l
 // The sums stay in vector registers: moving them to and fro would cost
 // more than the multiplications.
 template <int kDir>
-__attribute__((target("pclmul"))) std::uint16_t clmul_crc(const unsigned char* text, std::size_t n) {
+__attribute__((target("pclmul"))) std::uint16_t clmul_crc(const unsigned char* text,
+                                                          std::size_t n) {
   const std::size_t words = (n + 7) / 8;
   __m128i sum = as_vector(word<kDir>(text, n, 0, words));
   for (std::size_t k = 1; k < words; ++k)
     sum = _mm_xor_si128(sum, times(as_vector(word<kDir>(text, n, k, words)), kWordWeights[k]));
   // The part from x^64 up times x^64 mod P brings the sum below x^64.
-  const __m128i v = _mm_xor_si128(_mm_move_epi64(sum), times(_mm_srli_si128(sum, 8), kWordWeights[1]));
+  const __m128i v =
+      _mm_xor_si128(_mm_move_epi64(sum), times(_mm_srli_si128(sum, 8), kWordWeights[1]));
   // Barrett: quotient = (v / x^16) * mu / x^48, remainder = v - quotient * P.
   const __m128i quotient = _mm_srli_si128(times(_mm_srli_epi64(v, 16), kMu), 6);
   const __m128i rest = _mm_xor_si128(v, times(quotient, 0x10000 | kPolynomial));
@@ -161,9 +164,13 @@ std::uint16_t line_crc(const unsigned char* text, std::size_t n) {
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_shift_table = power_tables<times_x>();
 constinit const std::array<CrcByteTable, kCrcMaxShift> crc_unshift_table = power_tables<over_x>();
 
-std::uint16_t crc_forward(const unsigned char* text, std::size_t n) { return line_crc<+1>(text, n); }
+std::uint16_t crc_forward(const unsigned char* text, std::size_t n) {
+  return line_crc<+1>(text, n);
+}
 
-std::uint16_t crc_reverse(const unsigned char* text, std::size_t n) { return line_crc<-1>(text, n); }
+std::uint16_t crc_reverse(const unsigned char* text, std::size_t n) {
+  return line_crc<-1>(text, n);
+}
 
 namespace crc_kernels {
 
@@ -185,15 +192,23 @@ bool clmul_available() {
   return available;
 }
 
-std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) { return clmul_crc<+1>(text, n); }
+std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) {
+  return clmul_crc<+1>(text, n);
+}
 
-std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) { return clmul_crc<-1>(text, n); }
+std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) {
+  return clmul_crc<-1>(text, n);
+}
 
 #else
 
 bool clmul_available() { return false; }
-std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) { return table_forward(text, n); }
-std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) { return table_reverse(text, n); }
+std::uint16_t clmul_forward(const unsigned char* text, std::size_t n) {
+  return table_forward(text, n);
+}
+std::uint16_t clmul_reverse(const unsigned char* text, std::size_t n) {
+  return table_reverse(text, n);
+}
 
 #endif
 

@@ -27,6 +27,11 @@ inline std::uint16_t crc_shift(std::uint16_t crc, int bytes) {
   return crc_shift_table[bytes + 1][crc >> 8] ^ crc_shift_table[bytes][crc & 0xFF];
 }
 
+// crc * x^8 mod P with one table load: the low byte moves up whole.
+inline std::uint16_t crc_times_x8(std::uint16_t crc) {
+  return static_cast<std::uint16_t>(crc << 8) ^ crc_shift_table[2][crc >> 8];
+}
+
 // crc * x^(-8 * bytes) mod P, for 0 <= bytes < kCrcMaxShift: the inverse of
 // crc_shift.
 inline std::uint16_t crc_unshift(std::uint16_t crc, int bytes) {

@@ -40,8 +40,8 @@ Word load_big_endian(const unsigned char* bytes) {
 void pack_half(const unsigned char* bytes, std::uint32_t* values) {
   for (int i = 0; i < kGroups - 1; ++i) {
     const int bit = 31 * i;
-    values[i] =
-        static_cast<std::uint32_t>((load_big_endian<std::uint64_t>(bytes + bit / 8) << (bit % 8)) >> 33);
+    const std::uint64_t window = load_big_endian<std::uint64_t>(bytes + bit / 8);
+    values[i] = static_cast<std::uint32_t>((window << (bit % 8)) >> 33);
   }
   values[kGroups - 1] = load_big_endian<std::uint32_t>(bytes + kHalfBytes - 4) & kValueMask;
 }
@@ -89,8 +89,8 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   pack_half(bytes, values);
   pack_half(bytes + kHalfBytes, values + kGroups);
   for (int i = 0; i < 2 * kGroups; ++i) put_base216(line + kGroupChars * i, values[i], kGroupChars);
-  // Both CRCs of the data characters at once; the second checksum then
-  // takes in the three characters written in front of them (66 to 64).
+  // The second checksum runs over 66 down to 0: the three characters about
+  // to be written, then the data characters, whose reverse CRC is taken now.
   const auto* data = reinterpret_cast<const unsigned char*>(line);
   const std::uint16_t csequence = crc_forward(data, kDataChars);
   const std::uint16_t reverse = crc_reverse(data, kDataChars);

@@ -1,3 +1,8 @@
+// rebuild(): the second checksum of a repaired line is that of the damaged
+// line changed by an amount that depends only on the position and the
+// character (the line CRC is linear), so at each position the one or two
+// characters that satisfy it are computed, and only they face the line's
+// own check. Same order as rebuild_search(), which tries them all.
 #include "engine/rebuild.h"
 
 #include <cstddef>
@@ -65,17 +70,14 @@ bool line_checks_hold(const Search& s, unsigned char* line) {
   return s.frame ? mcrc(text, 0) == 1 : data_line_ok(text, line_number);
 }
 
-// The repair at position j takes character c there, and the second checksum
-// of the result is base ^ c * x^(8j). Solves for the characters that make it
-// right (the mask leaves two CRC values, so at most two characters) and
-// tries them in candidate order.
-bool solve_position(const Search& s, int j, std::uint16_t base, unsigned char* out) {
-  const std::uint16_t wanted = base ^ static_cast<std::uint16_t>(s.expected);
+// Of the two characters a position can take, those that are candidates,
+// tried in candidate order.
+bool try_characters(const Search& s, int j, std::uint16_t first, std::uint16_t second,
+                    unsigned char* out) {
   unsigned char chars[2];
   int order[2];
   int found = 0;
-  for (std::uint16_t target : {wanted, static_cast<std::uint16_t>(wanted ^ kDroppedBit)}) {
-    const std::uint16_t c = crc_unshift(target, j);
+  for (std::uint16_t c : {first, second}) {
     if (c > 0xFF) continue;
     const int index = candidate_index(s, static_cast<unsigned char>(c));
     if (index < 0) continue;
@@ -90,26 +92,44 @@ bool solve_position(const Search& s, int j, std::uint16_t base, unsigned char* o
   return false;
 }
 
+// Position j is solved in values scaled by x^(-8j), where the character at
+// j counts as itself: a repair whose second checksum is base ^ c * x^(8j)
+// is right for c = (base ^ expected) * x^(-8j), and for that with the bit
+// the mask drops added (dropped = 0x8000 * x^(-8j)). Mostly neither is a
+// character at all.
+inline bool try_position(const Search& s, int j, std::uint16_t solution, std::uint16_t dropped,
+                         unsigned char* out) {
+  const std::uint16_t other = solution ^ dropped;
+  if (solution > 0xFF && other > 0xFF) return false;
+  return try_characters(s, j, solution, other, out);
+}
+
+// 0x8000 * x^(-8j): the CRC bit the mask drops, scaled to position j.
+std::uint16_t dropped_at(int j) { return crc_unshift(kDroppedBit, j); }
+
+// Changing j: base = whole ^ damaged[j] * x^(8j), so the solution is
+// whole ^ expected scaled, plus the damaged character.
 bool solve_changed(const Search& s, unsigned char* out) {
-  const auto& shifted = crc_shift_table;
-  const std::uint16_t whole = crc_reverse(s.damaged, kTopPosition + 1);
+  const std::uint16_t wanted = crc_reverse(s.damaged, kTopPosition + 1) ^ s.expected;
   for (int j = kTopPosition; j >= 0; --j)
-    if (solve_position(s, j, whole ^ shifted[j][s.damaged[j]], out)) return true;
+    if (try_position(s, j, crc_unshift(wanted, j) ^ s.damaged[j], dropped_at(j), out)) return true;
   return false;
 }
 
 // Inserting at j leaves the characters below j where they are and moves
-// those from j on one place up.
+// those from j on one place up: base = below ^ moved * x^8 (below here also
+// holds the expected checksum).
 bool solve_lost(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = crc_reverse(s.damaged, kTopPosition);
+  std::uint16_t below = crc_reverse(s.damaged, kTopPosition) ^ s.expected;
   std::uint16_t moved = 0;
   for (int j = kTopPosition; j >= 0; --j) {
     if (j < kTopPosition) {
       below ^= shifted[j][s.damaged[j]];
       moved ^= shifted[j][s.damaged[j]];
     }
-    if (solve_position(s, j, below ^ crc_shift(moved, 1), out)) return true;
+    if (try_position(s, j, crc_unshift(below ^ crc_times_x8(moved), j), dropped_at(j), out))
+      return true;
   }
   return false;
 }

@@ -38,7 +38,8 @@ std::string defined_data_line(const unsigned char* bytes, int number) {
       for (int b = 0; b < 31; ++b) v = v << 1 | bit_of(bytes + 31 * half, 31 * i + b);
       line += digits(v, 4);
     }
-  line += digits(static_cast<std::uint32_t>(number & 0x1FF) << 14 | (one_step_crc(line) & 0x3FFF), 3);
+  line +=
+      digits(static_cast<std::uint32_t>(number & 0x1FF) << 14 | (one_step_crc(line) & 0x3FFF), 3);
   return line + digits(one_step_crc(std::string(line.rbegin(), line.rend())) & 0x7FFF, 2);
 }
 
@@ -48,7 +49,8 @@ std::string defined_bytes(const char* line) {
   for (int half = 0; half < 2; ++half)
     for (int i = 0; i < 8; ++i) {
       std::uint32_t v = 0;
-      for (int d = 3; d >= 0; --d) v = v * 216 + decode[static_cast<unsigned char>(line[32 * half + 4 * i + d])];
+      for (int d = 3; d >= 0; --d)
+        v = v * 216 + decode[static_cast<unsigned char>(line[32 * half + 4 * i + d])];
       for (int b = 0; b < 31; ++b) {
         const int bit = 31 * i + b;
         if (v >> (30 - b) & 1) bytes[31 * half + bit / 8] |= static_cast<char>(0x80 >> bit % 8);
@@ -71,7 +73,8 @@ TEST_F(CodecKernels, DataLinesAreWrittenAsDefined) {
   for (int round = 0; round < 3000; ++round) {
     unsigned char bytes[engine::kLineBytes];
     const int fill = round % 3;  // random, all zero, all ones
-    for (unsigned char& b : bytes) b = fill == 0 ? static_cast<unsigned char>(rng()) : fill == 1 ? 0 : 0xFF;
+    for (unsigned char& b : bytes)
+      b = fill == 0 ? static_cast<unsigned char>(rng()) : fill == 1 ? 0 : 0xFF;
     const int number = round % 512;
     char line[engine::kLineBuffer];
     engine::encode_data_line(line, bytes, number);
@@ -89,7 +92,8 @@ TEST_F(CodecKernels, DataLinesAreReadAsDefined) {
       line[i] = static_cast<char>(round % 2 ? code[rng() % 216] : 1 + rng() % 255);
     unsigned char bytes[engine::kLineBytes];
     engine::decode_data_line(line, bytes);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(bytes), 62), defined_bytes(line)) << "round " << round;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(bytes), 62), defined_bytes(line))
+        << "round " << round;
   }
 }
 
@@ -97,7 +101,8 @@ TEST_F(CodecKernels, Base216NumbersOfEveryWidth) {
   std::mt19937 rng(43);
   const std::uint32_t limits[] = {216, 216 * 216, 216 * 216 * 216, 2147483648u};
   for (int width = 1; width <= 4; ++width)
-    for (std::uint32_t v : {0u, limits[width - 1] - 1, static_cast<std::uint32_t>(rng() % limits[width - 1])}) {
+    for (std::uint32_t v :
+         {0u, limits[width - 1] - 1, static_cast<std::uint32_t>(rng() % limits[width - 1])}) {
       char out[4];
       engine::put_base216(out, v, width);
       EXPECT_EQ(std::string(out, width), digits(v, width)) << v;

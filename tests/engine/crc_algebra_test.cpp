@@ -24,10 +24,10 @@ class CrcAlgebra : public ::testing::Test {
 };
 
 using engine::crc_combine;
-using engine::crc_shift;
-using engine::crc_unshift;
 using engine::crc_forward;
 using engine::crc_reverse;
+using engine::crc_shift;
+using engine::crc_unshift;
 
 const unsigned char* bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -71,7 +71,8 @@ TEST_F(CrcAlgebra, EveryKernelMatchesOneStepPerCharacterAtEveryLength) {
         const std::string text = random_text(rng, n);
         const std::string reversed(text.rbegin(), text.rend());
         ASSERT_EQ(kernel.forward(bytes(text), n), one_step_crc(text)) << kernel.name << " " << n;
-        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed)) << kernel.name << " " << n;
+        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed))
+            << kernel.name << " " << n;
       }
 }
 
@@ -85,7 +86,8 @@ TEST_F(CrcAlgebra, EveryKernelIsRightOnEachSingleBit) {
         text[bit / 8] = static_cast<char>(0x80 >> bit % 8);
         const std::string reversed(text.rbegin(), text.rend());
         ASSERT_EQ(kernel.forward(bytes(text), n), one_step_crc(text)) << kernel.name << " " << n;
-        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed)) << kernel.name << " " << n;
+        ASSERT_EQ(kernel.reverse(bytes(text), n), one_step_crc(reversed))
+            << kernel.name << " " << n;
       }
 }
 
@@ -95,8 +97,7 @@ TEST_F(CrcAlgebra, CombinationJoinsTwoTexts) {
     for (int round = 0; round < 20; ++round) {
       const std::string a = random_text(rng, rng() % 80);
       const std::string b = random_text(rng, length_b);
-      ASSERT_EQ(crc_combine(one_step_crc(a), one_step_crc(b), length_b),
-                one_step_crc(a + b));
+      ASSERT_EQ(crc_combine(one_step_crc(a), one_step_crc(b), length_b), one_step_crc(a + b));
     }
 }
 

@@ -26,8 +26,10 @@ std::vector<std::string> defined_lines(const std::string& text, std::size_t n) {
       }
       char c = text[at++];
       if (c == '\r') {  // the look at the next character may meet the end
-        if (at == text.size()) eof = true;
-        else if (text[at] == '\n') ++at;
+        if (at == text.size())
+          eof = true;
+        else if (text[at] == '\n')
+          ++at;
         c = '\n';
       }
       line += c;
@@ -58,7 +60,8 @@ TEST(MyFgetsFastPath, ReadsAsOneCharacterAtATime) {
     std::string text;
     const std::size_t length = rng() % 400;
     while (text.size() < length)
-      text += rng() % 4 ? std::string(rng() % 90, pieces[rng() % 2]) : std::string(1, pieces[rng() % 6]);
+      text += rng() % 4 ? std::string(rng() % 90, pieces[rng() % 2])
+                        : std::string(1, pieces[rng() % 6]);
     text += tails[round % 5];
     const int n = round % 2 ? 80 : 1 + static_cast<int>(rng() % 10);
     for (std::size_t buffer_size : {1, 2, 7, 71, 16384}) {

@@ -51,8 +51,12 @@ inline void add_fault(std::string& line, std::mt19937& rng) {
       line[at] = static_cast<char>(c == '\n' ? '~' : c);
       break;
     }
-    case 1: line.erase(at, 1); break;
-    case 2: line.insert(at, 1, line[at]); break;
+    case 1:
+      line.erase(at, 1);
+      break;
+    case 2:
+      line.insert(at, 1, line[at]);
+      break;
   }
 }
 

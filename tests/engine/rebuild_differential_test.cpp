@@ -27,7 +27,8 @@ TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   for (std::uint32_t n = 0; n < 600; ++n) {
     const random_lines::Case c = random_lines::damaged_line(n);
     const Outcome searched = run(engine::rebuild_search, c.damaged, c.flag);
-    ASSERT_EQ(run(engine::rebuild, c.damaged, c.flag), searched) << "case " << n << ": " << c.damaged;
+    ASSERT_EQ(run(engine::rebuild, c.damaged, c.flag), searched)
+        << "case " << n << ": " << c.damaged;
     repaired += searched.result;
   }
   EXPECT_GT(repaired, 150);  // most single faults, a few of the others
@@ -37,8 +38,12 @@ TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
   std::mt19937 rng(3);
   const std::string data = random_lines::data_line(rng);
   const std::string header = random_lines::header_line(rng);
-  const std::string cases[] = {data, header, data.substr(0, 67) + "\n", data + "x",
-                               std::string(69, '!') + "\n", header.substr(0, 69)};
+  const std::string cases[] = {data,
+                               header,
+                               data.substr(0, 67) + "\n",
+                               data + "x",
+                               std::string(69, '!') + "\n",
+                               header.substr(0, 69)};
   for (const std::string& line : cases)
     for (int flag : {engine::kRebuildData, engine::kRebuildHeader})
       EXPECT_EQ(run(engine::rebuild, line, flag), run(engine::rebuild_search, line, flag)) << line;
