@@ -201,12 +201,19 @@ TEST_F(Faults, EncodingOntoAFullDeviceFails) {
 }
 
 TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
-  // 3000 bytes fail only in the final flush of the metafile, 40000 bytes in
-  // a flush while the parts are still being read.
-  for (auto [length, limit] : {std::pair{3000, 1000}, std::pair{40000, 35000}}) {
-    SCOPED_TRACE("length " + std::to_string(length));
-    encode(length, 20);
-    Outcome run = run_qorva(dir_, {"data.p01", "-Y"}, {.file_size = rlim_t(limit)});
+  struct Case {
+    std::size_t length;
+    rlim_t limit;
+    bool line_lost;  // the decode is incomplete: index info follows the data
+    const char* where;
+  };
+  for (const Case& c : {Case{3000, 1000, false, "in the final flush of the metafile"},
+                        Case{40000, 35000, false, "in a flush while the parts are being read"},
+                        Case{3000, 3020, true, "while the index info is appended"}}) {
+    SCOPED_TRACE(std::string("the disk fills ") + c.where);
+    encode(c.length, 20);
+    if (c.line_lost) lose_first_data_line(part(2));
+    Outcome run = run_qorva(dir_, {"data.p01", "-Y"}, {.file_size = c.limit});
     expect_failure(run);
     EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
     expect_no_sound_metafile();
