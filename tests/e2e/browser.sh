@@ -19,18 +19,6 @@ open_row() {
   while [ "$row" -gt "$1" ]; do keys Up; row=$((row - 1)); done
   keys Enter
 }
-# The screen once it has stopped changing (at most 3 seconds).
-settled() {
-  local last now
-  last=$(screen)
-  for _ in $(seq 30); do
-    sleep 0.1
-    now=$(screen)
-    [ "$now" = "$last" ] && break
-    last=$now
-  done
-  printf '%s\n' "$last"
-}
 # The page position (1-14) of the browser row named $2 on screen $1, or
 # nothing. A row's text starts in screen column 7, behind the highlight.
 position_of() {

@@ -14,26 +14,12 @@ trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "$0")/tmux_session.bash"
 
-# Waits until the screen stops changing, so that what is read is what the
-# program shows after the last key.
-settle() {
-  local before after
-  before=$(screen)
-  for _ in $(seq 50); do
-    sleep 0.15
-    after=$(screen)
-    [ "$after" = "$before" ] && return 0
-    before=$after
-  done
-  fail "the screen never settled"
-}
 # In the file browser: moves the highlight to the row whose first word is
 # $1, turning pages as needed, and takes it with Enter.
 browse() {
   local page target here
   for _ in $(seq 60); do
-    settle
-    page=$(screen | sed -n '8,21p')
+    page=$(settled | sed -n '8,21p')
     target=$(grep -n -E "║[█ ] $1 +(<|[0-9])" <<<"$page" | head -1 | cut -d: -f1 || true)
     if [ -n "$target" ]; then
       here=$(grep -n "║█" <<<"$page" | head -1 | cut -d: -f1 || true)

@@ -12,3 +12,15 @@ wait_for() {
   fail "never shown: $1"
 }
 keys() { tmux send-keys -t "$session" "$@"; }
+# The screen once it has stopped changing (at most 3 seconds).
+settled() {
+  local last now
+  last=$(screen)
+  for _ in $(seq 30); do
+    sleep 0.1
+    now=$(screen)
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  printf '%s\n' "$last"
+}
