@@ -58,7 +58,9 @@ void write_engine_text(std::string_view bytes) {
   if (bytes.empty()) return;
   const std::string text = output.terminal ? tools::cp437_to_utf8(bytes) : std::string(bytes);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  // A terminal shows every status row as it comes; a pipe or file takes the
+  // bytes in large writes (a damaged set prints hundreds of thousands of rows).
+  if (output.terminal) std::fflush(stdout);
   output.any = true;
   output.last = bytes.back();
 }
