@@ -357,6 +357,12 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
     print("\a'%s': the reported name '%s' is not a plain file name. Break.\n", report, title.name.c_str());
     return 7;
   }
+  // The lines per part place every listed line in the original: without
+  // them the lines of part 1 would be sent under the numbers of later parts.
+  if (title.lines == 0 || title.lines > kMaxLines) {
+    print(kInvalidReport, report);
+    return 7;
+  }
 
   std::string path = original_path(searchbin, title.name);
   unique_file original(std::fopen(path.c_str(), "rb"));

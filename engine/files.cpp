@@ -24,6 +24,12 @@ constexpr int kReadWidth = 80;  // lines are read in pieces of at most 80 charac
 // The characters DOS refuses in a name, and the dot (the callers split it off).
 constexpr std::string_view kRemovedChars = " <>=,;:*?&[]()/.\\\"~+@";
 
+bool same_file(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 // Y, N or A; the end of the input counts as N.
 int read_answer() {
   for (;;) {
@@ -57,7 +63,9 @@ int take_plain(char* out, int limit, std::FILE* stream) {
 }  // namespace
 
 char* my_fgets(char* buffer, int n, std::FILE* stream) {
-  if (std::feof(stream)) return nullptr;
+  // A failed read (a directory, a vanished disk) ends the text like its end,
+  // or every reader's loop would go on getting empty lines.
+  if (std::feof(stream) || std::ferror(stream)) return nullptr;
   int stored = 0;
   while (stored < n) {
     stored += take_plain(buffer + stored, n - stored, stream);
@@ -199,11 +207,15 @@ int copy_file(const char* destination, const char* source, std::uint32_t timesta
 }
 
 void replace(const char* old_name, const char* new_name, std::uint32_t timestamp) {
-  std::remove(old_name);
-  if (std::rename(new_name, old_name) != 0) {
-    // Keep the new file unless its copy is safely in place.
-    if (copy_file(old_name, new_name, timestamp) == 0) std::remove(new_name);
-    return;
+  // A file put in its own place (an original named like its metafile) is
+  // there already: deleting the old one would delete it.
+  if (!same_file(old_name, new_name)) {
+    std::remove(old_name);
+    if (std::rename(new_name, old_name) != 0) {
+      // Keep the new file unless its copy is safely in place.
+      if (copy_file(old_name, new_name, timestamp) == 0) std::remove(new_name);
+      return;
+    }
   }
   if (!timestamp) return;
   if (std::FILE* file = std::fopen(old_name, "ab")) {

@@ -14,6 +14,7 @@
 #include "console/state.h"
 #include "console/uscita.h"
 #include "dispatch/engine_args.h"
+#include "dispatch/handover.h"
 #include "dispatch/mailbox.h"
 #include "dispatch/workfiles.h"
 #include "engine/engine.h"
@@ -361,20 +362,32 @@ TEST_F(SplitTest, WorkDirectoryThatCannotBeMadeSendsNothing) {
   EXPECT_TRUE(fs::exists("QVX.LOG"));
 }
 
-TEST_F(SplitTest, ImportFileThatCannotBeWrittenLeavesTheStagingFile) {
+// Every output type, its import file a directory that cannot be opened (or,
+// for a new QVX.OK, replaced): the job says so and the messages stay.
+class ImportFileFault : public SplitTest, public ::testing::WithParamInterface<console::OutputType> {};
+
+TEST_P(ImportFileFault, LeavesTheStagingFileAndTheImportFileAlone) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
-  fs::create_directory("MAIL.IN");
+  console::hh = GetParam();
+  const std::string import = import_file(console::hh);
+  fs::create_directory(import);
+  TempDir::write(import + "/kept", "mail");
   const auto parts = reference_parts();
 
   run_job();
-  EXPECT_TRUE(on_screen("Can't write MAIL.IN: the messages stay in QVX_____.OK. Break."));
+  EXPECT_TRUE(on_screen("Can't write " + import + ": the messages stay in QVX_____.OK. Break."));
   EXPECT_EQ(finish(), 1);
 
   const std::string staging = TempDir::read("QVX_____.OK");
   EXPECT_EQ(staging.substr(staging.size() - file_messages(parts).size()), file_messages(parts));
   EXPECT_FALSE(fs::exists("program.qvl"));  // its bytes are in the staging file
+  EXPECT_EQ(TempDir::read(import + "/kept"), "mail");
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputTypes, ImportFileFault,
+                         ::testing::Values(console::kTsthost, console::kFbb, console::kNewQvxOk,
+                                           console::kAppendQvxOk));
 
 // Files may grow only up to `bytes` for the life of one test.
 class FileSizeLimit {

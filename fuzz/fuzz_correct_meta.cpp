@@ -1,0 +1,15 @@
+// The corrector on a received metafile and up to three correction files.
+#include <string>
+
+#include "support.h"
+#include "transfer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enter_work_dir();
+  auto files = fuzz::split_files(fuzz::as_text(data, size), 4);
+  fuzz::write_file(std::string(fuzz::kBaseName) + ".qmf", files[0]);
+  for (std::size_t n = 1; n < files.size(); ++n) fuzz::write_file(fuzz::correction_name(n - 1), files[n]);
+  fuzz::run_engine({fuzz::correction_name(0), "-Y"});
+  fuzz::end_input();
+  return 0;
+}

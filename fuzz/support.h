@@ -1,0 +1,43 @@
+// What every harness shares: a private work directory that is emptied after
+// each input, a quiet engine host, and the one input format that carries
+// several files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+// Files inside one fuzz input are joined with this separator; the seeds are
+// written the same way and the dictionary knows it.
+inline constexpr std::string_view kSeparator = "\n@@file@@\n";
+
+// Reports a finding and aborts, so that libFuzzer keeps the input.
+[[noreturn]] void fail(const std::string& what);
+
+std::vector<std::string_view> split_files(std::string_view input, std::size_t max_files);
+std::string join_files(const std::vector<std::string>& files);
+
+std::string_view as_text(const std::uint8_t* data, std::size_t size);
+
+void write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& name);  // empty when it cannot be read
+
+// Enters the private work directory (made on first use under TMPDIR) and
+// installs a host that swallows the engine's text and aborts on a question
+// or a program exit: with -Y and a writable directory neither may happen.
+void enter_work_dir();
+
+// Empties the work directory after one input and aborts on what a received
+// file must never cause: a file written beside it (outside the current
+// directory) or a file descriptor left open.
+void end_input();
+
+// Runs the engine's entry point with these rows 1 onward.
+int run_engine(std::initializer_list<std::string_view> args);
+
+}  // namespace fuzz
