@@ -317,8 +317,12 @@ int decode_run::complete() {
   if (defect_) {
     if (const int result = w_index_err(index_, 1); result != 0) return result;
   } else if (size == static_cast<long>(index_.length)) {
+    // The overwrite question edits the name in a buffer of at most 12
+    // characters; a reduced 8.3 name always fits it.
     char output[kReportNameWidth + 1];
-    std::snprintf(output, sizeof output, "%s", index_.filename);
+    const std::size_t length = strnlen(index_.filename, kReportNameWidth);
+    std::memcpy(output, index_.filename, length);
+    output[length] = '\0';
     // An original named like its own metafile is already in place; replace()
     // would delete it before the rename.
     if (metaname_ == output) {
