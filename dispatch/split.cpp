@@ -78,15 +78,11 @@ std::optional<int> encode(const std::string& engine_file, const std::string& spl
   return parts;
 }
 
-std::string part_name(const std::string& parts_base, int k, int parts) {
-  return engine::part_file_name(parts_base, k, parts);
-}
-
 // Every part of an encoded file, in order; nullopt when one cannot be read.
 std::optional<std::string> read_parts(const std::string& parts_base, int parts) {
   std::string all;
   for (int k = 1; k <= parts; ++k) {
-    const auto bytes = read_file(part_name(parts_base, k, parts));
+    const auto bytes = read_file(engine::part_file_name(parts_base, k, parts));
     if (!bytes) return std::nullopt;
     all += *bytes;
   }
@@ -167,7 +163,7 @@ std::optional<std::string> assemble(const Job& job, const std::optional<std::str
       bar(platform::cp437::kFullBlock, k * (740 / parts) / 10);
       platform::cputs("\r");
     }
-    const std::string part = part_name(job.parts_base, k, parts);
+    const std::string part = engine::part_file_name(job.parts_base, k, parts);
     std::snprintf(buf[console::kRowPartFile], console::kRowWidth, "%s", part.c_str());
     const auto bytes = read_file(part);
     if (!bytes) return failed("Can't read " + part + ": nothing sent.");
@@ -184,7 +180,8 @@ void deliver(const Job& job, const std::string& messages, int parts) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent, the part files stay.");
     return;
   }
-  for (int k = 1; k <= parts; ++k) platform::unlink(part_name(job.parts_base, k, parts).c_str());
+  for (int k = 1; k <= parts; ++k)
+    platform::unlink(engine::part_file_name(job.parts_base, k, parts).c_str());
   if (!hand_over(console::hh)) {
     keep_staging_file(true);
     failed("Can't write " + import_file(console::hh) + ": the messages stay in " + kStagingFile +
