@@ -107,20 +107,22 @@ bool single_part(const std::string& engine_file, std::uint16_t split_size) {
   return count_parts(engine_file, split_size) == 1;
 }
 
-// The info file, named with the rotated name (ROGRAMP.INF) unless its part
-// files would then take the names of the file's own: same base name, and
-// both a single part or both several. Its name, or nullopt.
+// The info file, named with the rotated name (ROGRAMP.INF) unless that is
+// the name of the file to send itself (A.INF), or its part files would take
+// the names of the file's own: same base name, and both a single part or
+// both several. Its name, or nullopt.
 std::optional<std::string> make_info_file(const Job& job, const std::optional<std::string>& text) {
+  const std::string fallback = fallback_info_base(job.parts_base) + ".INF";
   std::string name = rotated_name(base_name(job.fields.file_name)) + ".INF";
+  if (name == job.file.engine_name) name = fallback;
   if (!write_new(name, info_file(job.fields, text, job.date)))
     return failed("Can't write the info file " + name + ": nothing sent.");
-  if (encoder_base(name) == job.parts_base &&
+  if (name != fallback && encoder_base(name) == job.parts_base &&
       single_part(name, kInfoSplitSize) ==
           single_part(job.file.engine_name, static_cast<std::uint16_t>(console::bytes))) {
-    std::string fallback = fallback_info_base(job.parts_base) + ".INF";
     if (std::rename(name.c_str(), fallback.c_str()) != 0)
       return failed("Can't write the info file " + fallback + ": nothing sent.");
-    name = std::move(fallback);
+    name = fallback;
   }
   return name;
 }

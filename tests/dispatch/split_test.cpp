@@ -300,37 +300,39 @@ TEST_F(SplitTest, NewQvxOkKeepsTheLastJobAppendKeepsBoth) {
 
 // The info file of A.B takes the fallback name A_.INF only when its part
 // files would be the file's own: both a single part (a.qvl) or both several
-// (a.p01 ...).
-TEST_F(SplitTest, InfoFileAvoidsTheFilesOwnPartNames) {
+// (a.p01 ...); and the info file of A.INF could not be A.INF.
+TEST_F(SplitTest, InfoFileAvoidsTheFilesOwnNames) {
   struct Case {
-    std::size_t size;   // one part up to 4960 bytes
-    std::size_t text;   // the info file has several parts above about 31100 bytes
+    const char* file;
+    std::size_t size;    // one part up to 4960 bytes
+    std::size_t text;    // the info file has several parts above about 31100 bytes
     const char* header;  // of the encoded info file
   };
-  for (const Case c : {Case{700, 0, " A_.INF "}, Case{6000, 0, " A.INF "},
-                       Case{700, 40000, " A.INF "}, Case{6000, 40000, " A_.INF "}}) {
-    fs::remove("MAIL.IN");
-    const std::string original = make_file("A.B", c.size);
+  for (const Case c : {Case{"A.B", 700, 0, " A_.INF "}, Case{"A.B", 6000, 0, " A.INF "},
+                       Case{"A.B", 700, 40000, " A.INF "}, Case{"A.B", 6000, 40000, " A_.INF "},
+                       Case{"A.INF", 6000, 0, " A_.INF "}}) {
+    for (const auto& name : directory()) fs::remove_all(name);
+    const std::string original = make_file(c.file, c.size);
     std::optional<std::string> text;
-    set_row(console::kRowInclude, "");
     if (c.text) {
       text = std::string(c.text, 'x');
       TempDir::write("BIG.TXT", *text);
     }
-    choose("A.B", 5850);
-    if (c.text) set_row(console::kRowInclude, "BIG.TXT");
+    choose(c.file, 5850);
+    set_row(console::kRowInclude, c.text ? "BIG.TXT" : "");
     const auto parts = reference_parts();
+    const std::string what = std::string(c.file) + " " + std::to_string(c.size) + " " + std::to_string(c.text);
 
-    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(run(), 1) << what;
 
     const std::string mail = TempDir::read("MAIL.IN");
     const std::string messages = mail.substr(text ? text_message(fields(), *text).size() : 0);
     const std::string info = checked_info(messages, text);
-    EXPECT_NE(info.find(c.header), std::string::npos) << c.size << " " << c.text;
-    EXPECT_EQ(messages, info_message(fields(), kDate, info) + file_messages(parts)) << c.size;
+    EXPECT_NE(info.find(c.header), std::string::npos) << what;
+    EXPECT_EQ(messages, info_message(fields(), kDate, info) + file_messages(parts)) << what;
     std::string sent;
     for (const auto& part : parts) sent += part;
-    EXPECT_EQ(decoded(sent), original);
+    EXPECT_EQ(decoded(sent), original) << what;
   }
 }
 
@@ -428,6 +430,24 @@ TEST_F(SplitTest, HostNamesOutsideTheDosRulesAreSentUnderTheirDosName) {
     EXPECT_EQ(TempDir::read("QVX.LOG"), log_record(c.dos, "QQ1ABC", kDate));
     EXPECT_EQ(directory(), (std::set<std::string>{c.host, "MAIL.IN", "QVX.LOG"})) << c.dos;
   }
+}
+
+TEST_F(SplitTest, ShortDosPathOfALongHostPathIsSent) {
+  const std::string long_dir(80, 'd');
+  fs::create_directory(long_dir);
+  const std::string original = make_file(long_dir + "/DATA.BIN", 6000);
+  platform::ffblk entry;
+  ASSERT_EQ(platform::findfirst("*.", &entry, platform::attr::kDirectory), 0);
+  while (entry.ff_name[0] == '.') ASSERT_EQ(platform::findnext(&entry), 0);
+  choose(std::string(entry.ff_name) + "\\DATA.BIN", 5850);
+  const auto parts = reference_parts();
+  ASSERT_EQ(parts.size(), 2u);
+
+  EXPECT_EQ(run(), 1);
+
+  const std::string mail = TempDir::read("MAIL.IN");
+  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
+  EXPECT_EQ(decoded(parts[0] + parts[1]), original);
 }
 
 TEST_F(SplitTest, LogTimeTakesTheZoneOfTheFileTime) {
