@@ -39,10 +39,13 @@ constexpr char kScale[] =
 constexpr std::uint16_t kInfoSplitSize = 36000;
 constexpr char kLogFile[] = "QVX.LOG";
 
-// A line of ours under whatever the engine said; the job ends there.
+// A line of ours under whatever the engine said or the progress bar shows;
+// the job ends there.
 std::nullopt_t failed(const std::string& text) {
   platform::textcolor(kLightRed);
-  if (platform::wherex() != 1) platform::cputs("\r\n");
+  const bool row_taken = platform::wherex() != 1 ||
+                         platform::cell(platform::cursor_screen_x(), platform::cursor_screen_y()).ch != ' ';
+  if (row_taken) platform::cputs("\r\n");
   platform::cputs("\a" + text + " Break.\r\n");
   return std::nullopt;
 }

@@ -540,7 +540,10 @@ TEST_F(SplitTest, ImportFileThatIsALinkIsNotWrittenThrough) {
   fs::create_symlink("elsewhere", "MAIL.IN");
 
   run_job();
-  EXPECT_TRUE(on_screen("MAIL.IN is a symbolic link: the messages stay in QVX_____.OK. Break."));
+  // Under the bar, not over it (the last line end scrolls both up a row).
+  const std::string message = "MAIL.IN is a symbolic link: the messages stay in QVX_____.OK. Break.";
+  EXPECT_EQ(screen_text(kBarRow, 75), message + std::string(75 - message.size(), ' '));
+  EXPECT_EQ(screen_text(kBarRow - 1, 74), std::string(74, '\xB2'));
   EXPECT_EQ(finish(), 1);
 
   EXPECT_EQ(TempDir::read("elsewhere"), "someone's file");
