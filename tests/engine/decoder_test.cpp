@@ -189,6 +189,7 @@ TEST_F(DecoderTest, WarnsWhenMoreThanATenthOfTheLinesIsMissing) {
     ASSERT_EQ(decode(s), 11);
     EXPECT_EQ(missing == 11, output.find("More than 10% of all lines are corrupted!") != std::string::npos);
     std::filesystem::remove("w.err");
+    std::filesystem::remove("w.qmf");
   }
 }
 
