@@ -2,8 +2,6 @@
 // reports that name other files, index info that lies about its length,
 // names with control characters. None may fill, grow or leak another file,
 // and the repair loop must close whatever the part files were called.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -30,13 +28,7 @@ class ReceivedDataTest : public ScratchDirTest {
     fs::create_directory(dir_ / "sender");
   }
 
-  int run(const std::string& args) {
-    const std::string command =
-        "cd " + dir_.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
-    const int status = std::system(command.c_str());
-    out_ = read("stdout.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::string& args) { return qorva_in(dir_, args, out_); }
 
   // NAME.bin of 20000 bytes as three parts NAME.p01 to NAME.p03, part 2
   // without its first data line; the original stays with the sender only.
