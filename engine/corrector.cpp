@@ -58,8 +58,9 @@ const char* after_prefix(const char* line) { return line + std::min<std::size_t>
 class corrector {
  public:
   corrector(const char* name, const char* set_metafile)
-      : name_(name), set_metafile_(set_metafile ? set_metafile : "") {
+      : set_metafile_(set_metafile ? set_metafile : "") {
     path_parts path = split_path(name);
+    name_ = existing_name(path.dir, path.name + path.ext);
     dir_ = path.dir;
     base_ = part_base_name(path.name);
     ext_ = part_extension(path.ext);

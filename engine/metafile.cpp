@@ -254,7 +254,8 @@ int w_index_err(const m_index& index, int flag) {
 
 int make_new_err(const char* name) {
   print("-----------------------\nRecreating error report\n-----------------------\n\n");
-  std::FILE* meta = std::fopen(name, "rb");
+  const path_parts path = split_path(name);
+  std::FILE* meta = std::fopen(existing_name(path.dir, path.name + path.ext).c_str(), "rb");
   if (!meta) {
     print(cant, name);
     return 2;
