@@ -48,7 +48,8 @@ std::string fitted(std::string_view path, std::size_t room) {
 }
 
 // label, the path and tail in at most width characters.
-std::string path_line(std::string_view label, std::string_view path, std::string_view tail, std::size_t width) {
+std::string path_line(std::string_view label, std::string_view path, std::string_view tail,
+                      std::size_t width) {
   return std::string(label) + fitted(path, width - label.size() - tail.size()) + std::string(tail);
 }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -92,10 +92,9 @@ char32_t ascii_form(char32_t c) {
 }
 
 constexpr char kHowToGrow[] =
-    "It was asked to grow to 80x25 and did not. To get 25 rows, make the window taller (drag its "
-    "edge, maximise it or choose a smaller font); inside tmux, whose status line takes a row, "
-    "enlarge the pane or hide the status line (tmux set status off). The menu comes as soon as "
-    "the terminal is large enough.";
+    "To get 25 rows, make the window taller (drag its edge, maximise it or choose a smaller "
+    "font); inside tmux, whose status line takes a row, enlarge the pane or hide the status "
+    "line (tmux set status off). The menu comes as soon as the terminal is large enough.";
 
 // Text broken into lines of at most width characters, at blanks.
 std::vector<std::string> wrapped(const std::string& text, int width) {
@@ -104,8 +103,8 @@ std::vector<std::string> wrapped(const std::string& text, int width) {
   while (pos < text.size()) {
     const std::size_t end = std::min(text.find(' ', pos), text.size());
     const std::string word = text.substr(pos, end - pos);
-    if (!rows_of_text.back().empty() && static_cast<int>(rows_of_text.back().size() + 1 + word.size()) > width)
-      rows_of_text.emplace_back();
+    const std::size_t wider = rows_of_text.back().size() + 1 + word.size();
+    if (!rows_of_text.back().empty() && static_cast<int>(wider) > width) rows_of_text.emplace_back();
     if (!rows_of_text.back().empty()) rows_of_text.back() += ' ';
     rows_of_text.back() += word;
     pos = end + 1;
@@ -134,8 +133,10 @@ void ask_to_grow() {
                 std::max(now.cols, kScreenWidth));
   ssize_t ignored = ::write(STDOUT_FILENO, request, std::strlen(request));
   (void)ignored;
-  for (int waited = 0; waited < kGrowWaitMillis && !terminal_size().large_enough(); waited += kGrowPollMillis)
+  for (int waited = 0; waited < kGrowWaitMillis; waited += kGrowPollMillis) {
+    if (terminal_size().large_enough()) break;
     ::napms(kGrowPollMillis);
+  }
   const Size grown = terminal_size();
   if (grown.large_enough()) ::resizeterm(grown.rows, grown.cols);
 }
@@ -153,7 +154,8 @@ bool addressable_terminal() {
   const bool addressable = cup && cup != reinterpret_cast<const char*>(-1);
   ::del_curterm(cur_term);
   if (!addressable)
-    std::fprintf(stderr, "zoq: the terminal cannot place the cursor (TERM=%s); run zoq in a full-screen terminal\n",
+    std::fprintf(stderr,
+                 "zoq: the terminal cannot place the cursor (TERM=%s); run zoq in a full-screen terminal\n",
                  term);
   return addressable;
 }

@@ -43,9 +43,9 @@ constexpr struct {
   int row;
   const char* box;
 } kBoxes[] = {
-    {0, "the menu"},        {1, "send type"},     {2, "output type"},        {3, "callsign prompt"},
-    {4, "file browser"},    {5, "label editor"},  {6, "split-size editor"},  {7, "category picker"},
-    {8, "computer picker"}, {9, "destination"},   {10, "include browser"},
+    {0, "the menu"},        {1, "send type"},    {2, "output type"},       {3, "callsign prompt"},
+    {4, "file browser"},    {5, "label editor"}, {6, "split-size editor"}, {7, "category picker"},
+    {8, "computer picker"}, {9, "destination"},  {10, "include browser"},
 };
 
 TEST_F(InterruptTest, CtrlCLeavesTheWayEscDoesOnTheMenu) {

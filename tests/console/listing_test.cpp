@@ -114,7 +114,8 @@ TEST_F(ListingPlace, FreshPrivateDirectoryWhenTheRootRefusesGoneAtOnce) {
   // What another user may have made under the names of earlier runs is never used.
   fs::create_directory(base_ / "elsewhere");
   fs::create_directory_symlink(base_ / "elsewhere", old_private_dir());
-  console::ListingFile one(base_ / "no-such-root", base_ / "temp"), two(base_ / "no-such-root", base_ / "temp");
+  const fs::path no_root = base_ / "no-such-root";
+  console::ListingFile one(no_root, base_ / "temp"), two(no_root, base_ / "temp");
   ASSERT_TRUE(one.create());
   ASSERT_TRUE(two.create());
   const fs::path made = fs::path(one.path()).parent_path();

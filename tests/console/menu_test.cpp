@@ -193,7 +193,9 @@ TEST_F(MenuTest, PathsTooLongForTheirRowAreCutOnTheLeft) {
   std::snprintf(buf[console::kRowFile], console::kRowWidth, "%s", file.c_str());
   std::snprintf(buf[console::kRowInclude], console::kRowWidth, "%s", text.c_str());
   console::lung = 10000;
-  const auto tail = [](const std::string& path, std::size_t n) { return "..." + path.substr(path.size() - n); };
+  const auto tail = [](const std::string& path, std::size_t n) {
+    return "..." + path.substr(path.size() - n);
+  };
   headless::probe([&] {
     EXPECT_EQ(menu_line(4), "  Files Select : " + tail(file, 42) + " 9k 2 Parts");
     EXPECT_EQ(menu_line(5), "  Label        :") << "the later rows stay in place";

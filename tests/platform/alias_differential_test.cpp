@@ -26,7 +26,8 @@ using platform::cp437::upper;
 
 bool valid_char(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || std::isalnum(u) || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  return u >= 0x80 || std::isalnum(u) ||
+         std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
 std::string sanitized(std::string_view part, std::size_t max) {
@@ -87,11 +88,13 @@ struct PlainRule {
 };
 
 std::vector<std::string> colliding_names(std::mt19937& rng, int count) {
-  const std::vector<std::string> stems = {"longname", "longnamb", "longnb", "LongNa", "longn",  "lo ng.na.me",
-                                          "..dotted", "a",        "",       "x.y",    "l+o,n", "longname1234"};
+  const std::vector<std::string> stems = {"longname", "longnamb",    "longnb",   "LongNa",
+                                          "longn",    "lo ng.na.me", "..dotted", "a",
+                                          "",         "x.y",         "l+o,n",    "longname1234"};
   const std::vector<std::string> exts = {".txt", ".text", ".TXT", ".t x", "", ".jpeg", ".c", "."};
-  const std::vector<std::string> lookalikes = {"LONGNA~1.TXT", "LONGNA~4.TXT", "LONGN~12.TXT", "LONGN~10.TXT",
-                                               "LONGNA~2",     "A~1",          "_~3.TXT",      "LONG~105.TXT"};
+  const std::vector<std::string> lookalikes = {"LONGNA~1.TXT", "LONGNA~4.TXT", "LONGN~12.TXT",
+                                               "LONGN~10.TXT", "LONGNA~2",     "A~1",
+                                               "_~3.TXT",      "LONG~105.TXT"};
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     if (rng() % 20 == 0) {
