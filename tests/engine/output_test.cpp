@@ -1,0 +1,86 @@
+// What a planted link, a hard link or a longer old file under an output's
+// name does to the write.
+#include "engine/output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::output_mode;
+
+// Writes text through the one output path; the result of close_output.
+int write_output(const char* name, const std::string& text, output_mode mode = output_mode::rewrite) {
+  engine::unique_output out = engine::open_output(name, mode);
+  if (!out) return -errno;
+  std::fwrite(text.data(), 1, text.size(), out.get());
+  return engine::close_output(out);
+}
+
+ino_t inode(const char* name) {
+  struct stat status;
+  return ::lstat(name, &status) == 0 ? status.st_ino : 0;
+}
+
+TEST(OutputTest, NewAndLongerOldFilesEndUpHoldingJustTheNewText) {
+  TempDir dir;
+  ASSERT_EQ(write_output("new.p01", "fresh"), 0);
+  EXPECT_EQ(TempDir::read("new.p01"), "fresh");
+
+  TempDir::write("old.p01", "a much longer old text");
+  const ino_t before = inode("old.p01");
+  ASSERT_EQ(write_output("old.p01", "short"), 0);
+  EXPECT_EQ(TempDir::read("old.p01"), "short");
+  EXPECT_EQ(inode("old.p01"), before);  // rewritten in place
+}
+
+TEST(OutputTest, LinksUnderTheNameKeepTheirTargetsAndTheNameGetsAFileOfItsOwn) {
+  TempDir dir;
+  fs::create_directory("elsewhere");
+  TempDir::write("elsewhere/victim", "precious");
+  fs::create_symlink("elsewhere/victim", "sym.qvl");
+  fs::create_symlink("elsewhere/absent", "dangling.qmf");
+  fs::create_hard_link("elsewhere/victim", "hard.err");
+
+  for (const char* name : {"sym.qvl", "dangling.qmf", "hard.err"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(write_output(name, "output"), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_EQ(TempDir::read(name), "output");
+  }
+  EXPECT_EQ(TempDir::read("elsewhere/victim"), "precious");
+  EXPECT_EQ(fs::hard_link_count("elsewhere/victim"), 1u);
+  EXPECT_FALSE(fs::exists("elsewhere/absent"));
+}
+
+TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
+  TempDir dir;
+  fs::create_directory("dir.cor");
+  EXPECT_EQ(write_output("dir.cor", "x"), -EISDIR);
+  ASSERT_EQ(::mkfifo("pipe.c01", 0600), 0);
+  EXPECT_EQ(write_output("pipe.c01", "x"), -EINVAL);
+
+  TempDir::write("taken.qmf", "theirs");
+  EXPECT_EQ(write_output("taken.qmf", "mine", output_mode::exclusive), -EEXIST);
+  EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
+  EXPECT_EQ(write_output("free.qmf", "mine", output_mode::exclusive), 0);
+
+  // A seeking writer finds zeros, not the old bytes, where it skipped.
+  engine::unique_output out = engine::open_output("taken.qmf", output_mode::fresh);
+  ASSERT_TRUE(out);
+  std::fseek(out.get(), 3, SEEK_SET);
+  std::fputc('z', out.get());
+  std::fseek(out.get(), 0, SEEK_SET);  // not the end: nothing is cut
+  ASSERT_EQ(engine::close_output(out), 0);
+  EXPECT_EQ(TempDir::read("taken.qmf"), std::string("\0\0\0z", 4));
+}
+
+}  // namespace
