@@ -195,7 +195,12 @@ class Terminal final : public Backend {
 
   long now() override { return static_cast<long>(std::time(nullptr)); }
 
-  void sleep(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+  // Cut short by a Ctrl-C, which the next key read or poll then takes.
+  void sleep(unsigned seconds) override {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!interrupt_requested() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMillis));
+  }
 
   void beep() override { ::beep(); }
   void sound(unsigned hz) override {
