@@ -187,8 +187,10 @@ std::optional<std::string> encode_job(const Job& job, const std::optional<std::s
   if (!info_name) return std::nullopt;
   const auto info_parts = encode(*info_name, kInfoSplitSize);
   if (!info_parts) return failed("The info file " + *info_name + " was not encoded: nothing sent.");
+  platform::take_interrupt();
   const auto parts = encode_file_to_send(job);
   if (!parts) return std::nullopt;
+  platform::take_interrupt();
   return assemble(job, text, {encoder_base(*info_name), *info_parts}, *parts);
 }
 
@@ -211,7 +213,10 @@ void deliver(const Job& job, const std::string& messages) {
 
 }  // namespace
 
+// A Ctrl-C is taken between the job's steps (it ends the program through
+// uscita), never inside one, and no longer once the delivery has begun.
 void send_file() {
+  platform::take_interrupt();
   const auto job = job_from_menu();
   if (!job) return;
   platform::unlink(kStagingFile);
@@ -232,6 +237,7 @@ void send_file() {
     }
     messages = encode_job(*job, text);
   }
+  platform::take_interrupt();
   if (messages) deliver(*job, *messages);
 }
 
