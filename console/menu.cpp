@@ -7,13 +7,14 @@
 
 #include "console/browser.h"
 #include "console/editors.h"
+#include "console/job.h"
 #include "console/pickers.h"
 #include "console/prompts.h"
 #include "console/state.h"
 #include "console/uscita.h"
 #include "console/window.h"
+#include "dispatch/output_types.h"
 #include "dispatch/partcount.h"
-#include "dispatch/split.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -53,6 +54,7 @@ std::string path_line(std::string_view label, std::string_view path, std::string
   return std::string(label) + fitted(path, width - label.size() - tail.size()) + std::string(tail);
 }
 
+const char* output_name() { return dispatch::kOutputTypes[static_cast<std::size_t>(hh)].tipo; }
 const char* computer_name() { return hc >= 0 && hc < static_cast<int>(std::size(tipoC)) ? tipoC[hc] : ""; }
 const char* autoqx() { return bytes == kBytesAutoqx ? kAutoqx : ""; }
 
@@ -66,7 +68,7 @@ void status_line() {
   status_window();
   switch (select) {
     case 1: cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)"); break;
-    case 2: cprintf("Selezione tipo di Terminale: %s", tipo[hh]); break;
+    case 2: cprintf("Selezione tipo di Terminale: %s", output_name()); break;
     case 3: cprintf("Nominativo di chi invia    : %s", sigla); break;
     case 4: cputs(path_line(kFileStatus, buf[kRowFile], "", kStatusLineMax)); break;
     case 5: cprintf("Breve Descrizione del File : %s", buf[kRowLabel]); break;
@@ -146,7 +148,7 @@ void keys() {
       }
       case key::kF2:
         if (fields_complete()) {
-          dispatch::split();
+          run_job();
         } else {
           write_stdout("\a");
         }
@@ -173,7 +175,7 @@ void draw_menu() {
   // Whatever the engine printed during the count gives way to the menu.
   clrscr();
   cprintf("  Type Send    : %s", send[ii]);
-  cprintf("\r\n  Type select  : %s", tipo[hh]);
+  cprintf("\r\n  Type select  : %s", output_name());
   cprintf("\r\n  Callsign     : %s", sigla);
   if (count > 0) {
     char size_and_count[48];

@@ -10,6 +10,7 @@
 #include "console/saved_screen.h"
 #include "console/state.h"
 #include "console/window.h"
+#include "dispatch/output_types.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -22,12 +23,6 @@ using namespace platform;
 constexpr int kWhite = 15, kRed = 4, kYellow = 14;
 
 constexpr std::string_view kSendTypes[6] = {"Send Split File"};
-
-constexpr std::string_view kOutputTypes[7] = {
-    "TSTHOST 1.43 and Up", "TSTHWIN 1.10 and Up",         "FBB 5.15c and Up",
-    "WinFBB 7.0 and Up",   "TPK 1.82 and Up",             "Text file: write new QVX.OK",
-    "Text file: append in QVX.OK",
-};
 
 // 7 columns of 14; "LOG" stands twice, the last four cells are empty.
 constexpr std::string_view kCategories[98] = {
@@ -169,10 +164,12 @@ int Send() {
 }
 
 int Type() {
+  std::string_view texts[dispatch::kOutputTypes.size()];
+  for (std::size_t i = 0; i < std::size(texts); ++i) texts[i] = dispatch::kOutputTypes[i].tipo1;
   const Picker p{{" Insert Type OutPut ", 10, 9, 52, 18, 11},
                  {9, 8, 53, 17},
                  one_column_grid(7, 7),
-                 [] { one_column(kOutputTypes); }};
+                 [&texts] { one_column(texts); }};
   return run(p, [](int i) -> std::optional<int> {
     hh = i;
     return 0;

@@ -6,10 +6,6 @@ namespace console {
 
 const char versione[5] = "1.11";
 const char send[6][kTableWidth] = {"Send Split File"};
-const char tipo[7][kTableWidth] = {
-    "Import in TSTHOST", "Import in TSTHWIN", "Import in FBB",       "Import in WinFBB",
-    "Import in TPK",     "Write new QVX.OK",  "Write in the QVX.OK",
-};
 const char tipoC[23][kNameWidth] = {
     "IBM-Ms Dos", "ATARI St",      "COMMODOR Amiga", "COMMODOR C64-128",
     "APPLE Mac",  "SPECTRUM-ZX81", "Standard MSX",   "HP48",

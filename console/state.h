@@ -1,6 +1,7 @@
 // The console's global state: the menu's fields and what the pickers,
-// editors, browsers and the dispatch job read and write. Lives for the
-// whole run; reset() puts it back as at program start (for tests).
+// editors and browsers read and write; F2 hands them to the dispatch job
+// as one value (console/job.h). Lives for the whole run; reset() puts it
+// back as at program start (for tests).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace console {
 
 constexpr int kRowWidth = 80;
 constexpr int kSiglaWidth = 40;  // 39 characters and the terminator
-constexpr int kTableWidth = 50;  // rows of main's send and tipo tables
+constexpr int kTableWidth = 50;  // rows of main's send table
 constexpr int kNameWidth = 18;   // rows of tipoC
 
 // Split sizes the menu accepts; others become the AUTOQX standard.
@@ -29,31 +30,18 @@ enum BufRow {
   kRowCategory = 5,  // "Type file"
   kRowComputer = 6,  // computer code
   kRowDestination = 7,
-  kRowInclude = 8,    // text file to include
-  kRowPartFile = 11,  // the dispatch job's part file being copied
-};
-
-// Output types (hh): where the dispatch job hands the messages.
-enum OutputType {
-  kTsthost = 0,
-  kTsthwin = 1,
-  kFbb = 2,
-  kWinFbb = 3,
-  kTpk = 4,
-  kNewQvxOk = 5,
-  kAppendQvxOk = 6,
+  kRowInclude = 8,  // text file to include
 };
 
 extern const char versione[5];
 extern const char send[6][kTableWidth];
-extern const char tipo[7][kTableWidth];
 extern const char tipoC[23][kNameWidth];
 
 extern char sigla[kSiglaWidth];
 extern std::int32_t bytes;
 extern char buf[12][kRowWidth];
 extern int ii;                                           // send type, always 0
-extern int hh;                                           // output type
+extern int hh;                                           // output type (dispatch/output_types.h)
 extern int hc;                                           // computer, index into tipoC
 extern int select;                                       // menu row under the marker, 1-10
 extern int conferma;                                     // last key read on the menu

@@ -9,6 +9,7 @@
 #include "console/state.h"
 #include "console/uscita.h"
 #include "console/window.h"
+#include "dispatch/output_types.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -36,16 +37,6 @@ constexpr const char* kLetters[] = {
 };
 constexpr int kLettersColumn = 15;
 constexpr int kTextColumn = 4;
-
-// Detected at start: the last one found wins.
-struct Detected {
-  const char* program;
-  int output;
-};
-constexpr Detected kPrograms[] = {
-    {"TSTHOST.EXE", kTsthost}, {"TSTHWIN.EXE", kTsthwin}, {"BINSERV.EXE", kFbb},
-    {"BINWFBB.EXE", kWinFbb},  {"TPK.EXE", kTpk},
-};
 
 bool quiet_start(int argc, char** argv) { return argc > 1 && cp437::upper(argv[1]) == "NV"; }
 
@@ -91,10 +82,13 @@ void header() {
   cprintf(" Send Split, Label, Info, Text, File (TSTHOST, TSTHWIN, FBB, TPK ...)");
 }
 
+// The programs are looked for in the table's order: the last one found wins.
 void detect_output() {
-  hh = kNewQvxOk;
-  for (const Detected& d : kPrograms)
-    if (findfirst(d.program, &ffblk, attr::kSearchAll) == 0) hh = d.output;
+  hh = dispatch::kNewQvxOk;
+  for (int type = 0; type < static_cast<int>(dispatch::kOutputTypes.size()); ++type) {
+    const char* program = dispatch::kOutputTypes[static_cast<std::size_t>(type)].program;
+    if (program && findfirst(program, &ffblk, attr::kSearchAll) == 0) hh = type;
+  }
 }
 
 }  // namespace

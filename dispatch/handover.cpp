@@ -2,19 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstdio>
 
-#include "console/state.h"
 #include "dispatch/file_io.h"
+#include "dispatch/output_types.h"
 #include "dispatch/workfiles.h"
 #include "platform/dos.h"
 
 namespace dispatch {
 namespace {
-
-constexpr std::array<const char*, 7> kImportFiles = {
-    "TSTHOST.IN", "TSTHWIN.IN", "MAIL.IN", "MAIL.IN", "MAIL.IN", "QVX.OK", "QVX.OK"};
 
 Appended append_staging(const char* name) {
   const auto bytes = read_all(platform::fopen(kStagingFile, "rb"));
@@ -23,7 +19,7 @@ Appended append_staging(const char* name) {
 
 // The staging file renamed over the old name: the new QVX.OK appears whole
 // or not at all.
-Appended replace_qvx_ok(const char* name) {
+Appended replace_import_file(const char* name) {
   const auto from = platform::host_path(kStagingFile);
   const auto to = platform::host_path(name);
   if (!from || !to) return Appended::failed;
@@ -36,13 +32,14 @@ Appended replace_qvx_ok(const char* name) {
 }  // namespace
 
 std::string import_file(int hh) {
-  return hh >= 0 && hh < static_cast<int>(kImportFiles.size()) ? kImportFiles[hh] : "";
+  const OutputTypeFacts* type = output_type(hh);
+  return type ? type->import_file : "";
 }
 
 Appended hand_over(int hh) {
-  const std::string name = import_file(hh);
-  if (name.empty()) return Appended::failed;
-  return hh == console::kNewQvxOk ? replace_qvx_ok(name.c_str()) : append_staging(name.c_str());
+  const OutputTypeFacts* type = output_type(hh);
+  if (!type) return Appended::failed;
+  return type->replaces ? replace_import_file(type->import_file) : append_staging(type->import_file);
 }
 
 }  // namespace dispatch

@@ -1,6 +1,6 @@
 // The hand-over of the staging file to the import file of the chosen output
-// type (console::hh): appended to TSTHOST.IN, TSTHWIN.IN, MAIL.IN or QVX.OK,
-// or made the new QVX.OK.
+// type (dispatch/output_types.h): appended to TSTHOST.IN, TSTHWIN.IN,
+// MAIL.IN or QVX.OK, or made the new QVX.OK.
 #pragma once
 
 #include <string>

@@ -9,9 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/prompts.h"
-#include "console/state.h"
-#include "console/uscita.h"
 #include "dispatch/append.h"
 #include "dispatch/chosen_file.h"
 #include "dispatch/engine_args.h"
@@ -31,8 +28,6 @@
 
 namespace dispatch {
 namespace {
-
-using console::buf;
 
 constexpr int kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14;
 constexpr int kTextRow = 11;  // of the menu's interior; the scale and the bar follow
@@ -93,26 +88,21 @@ struct EncodedInfo {
   int parts;
 };
 
-// What the job takes from the menu, and the names it derives.
-struct Job {
-  Fields fields;
+// The job with what it derives from the menu's values.
+struct Plan {
+  const Job& job;
   int tip;                 // 2 for the destination's kind "SP", else 1
   ChosenFile file;         // the file to send, as the engine gets it
   std::string parts_base;  // the base name of its part files
   std::int64_t date;       // the file's T value
 };
 
-std::optional<Job> job_from_menu() {
-  auto file = find_chosen_file(buf[console::kRowFile]);
-  if (!file) return failed(std::string("Can't find ") + buf[console::kRowFile] + ": nothing sent.");
+std::optional<Plan> make_plan(const Job& job) {
+  auto file = find_chosen_file(job.file);
+  if (!file) return failed("Can't find " + job.file + ": nothing sent.");
   std::string parts_base = encoder_base(file->engine_name);
-  return Job{{buf[console::kRowDestination], console::sigla, console::ffblk.ff_name,
-              buf[console::kRowLabel], buf[console::kRowCategory], buf[console::kRowComputer],
-              console::versione},
-             console::first_word(buf[console::kRowDestination]) == "SP" ? 2 : 1,
-             std::move(*file),
-             std::move(parts_base),
-             t_value(console::ffblk.ff_fdate, console::ffblk.ff_ftime)};
+  return Plan{job, first_word(job.fields.destination) == "SP" ? 2 : 1, std::move(*file),
+              std::move(parts_base), t_value(job.file_date, job.file_time)};
 }
 
 bool single_part(const std::string& engine_file, std::uint16_t split_size) {
@@ -123,15 +113,15 @@ bool single_part(const std::string& engine_file, std::uint16_t split_size) {
 // the name of the file to send itself (A.INF), or its part files would take
 // the names of the file's own: same base name, and both a single part or
 // both several. Its name, or nullopt.
-std::optional<std::string> make_info_file(const Job& job, const std::optional<std::string>& text) {
-  const std::string fallback = fallback_info_base(job.parts_base) + ".INF";
-  std::string name = rotated_name(base_name(job.fields.file_name)) + ".INF";
-  if (name == job.file.engine_name) name = fallback;
-  if (!write_new(name, info_file(job.fields, text, job.date)))
+std::optional<std::string> make_info_file(const Plan& plan, const std::optional<std::string>& text) {
+  const Fields& fields = plan.job.fields;
+  const std::string fallback = fallback_info_base(plan.parts_base) + ".INF";
+  std::string name = rotated_name(base_name(fields.file_name)) + ".INF";
+  if (name == plan.file.engine_name) name = fallback;
+  if (!write_new(name, info_file(fields, text, plan.date)))
     return failed("Can't write the info file " + name + ": nothing sent.");
-  if (name != fallback && encoder_base(name) == job.parts_base &&
-      single_part(name, kInfoSplitSize) ==
-          single_part(job.file.engine_name, static_cast<std::uint16_t>(console::bytes))) {
+  if (name != fallback && encoder_base(name) == plan.parts_base &&
+      single_part(name, kInfoSplitSize) == single_part(plan.file.engine_name, plan.job.split_size)) {
     if (std::rename(name.c_str(), fallback.c_str()) != 0)
       return failed("Can't write the info file " + fallback + ": nothing sent.");
     name = fallback;
@@ -140,12 +130,12 @@ std::optional<std::string> make_info_file(const Job& job, const std::optional<st
 }
 
 // The file to send encoded under its progress text: its number of parts.
-std::optional<int> encode_file_to_send(const Job& job) {
-  const std::string& name = job.fields.file_name;
+std::optional<int> encode_file_to_send(const Plan& plan) {
+  const std::string& name = plan.job.fields.file_name;
   platform::_setcursortype(platform::kCursorHidden);
   progress_text("Encoding " + name + " in Split", kLightRed);
   platform::textcolor(kLightGreen);
-  const auto parts = encode(job.file.engine_name, static_cast<std::uint16_t>(console::bytes));
+  const auto parts = encode(plan.file.engine_name, plan.job.split_size);
   sss = parts.value_or(0);
   if (!parts) return failed(name + " was not encoded: nothing sent.");
   bar(platform::cp437::kDarkShade, kBarCells);
@@ -153,30 +143,28 @@ std::optional<int> encode_file_to_send(const Job& job) {
   return parts;
 }
 
-
 // Every message of the job, in order, under the assembly's progress bar.
-std::optional<std::string> assemble(const Job& job, const std::optional<std::string>& text,
+std::optional<std::string> assemble(const Plan& plan, const std::optional<std::string>& text,
                                     const EncodedInfo& info, int parts) {
+  const Fields& fields = plan.job.fields;
   std::string messages;
-  if (text) messages += text_message(job.fields, *text);
-  if (job.tip == 1) {
+  if (text) messages += text_message(fields, *text);
+  if (plan.tip == 1) {
     const auto encoded_info = read_parts(info.base, info.parts);
     if (!encoded_info) return failed("Can't read the encoded info file: nothing sent.");
-    messages += info_message(job.fields, date_text(job.date), *encoded_info);
+    messages += info_message(fields, date_text(plan.date), *encoded_info);
   }
-  progress_text("Assembled " + std::to_string(parts) + " Split of the " + job.fields.file_name,
-                kYellow);
+  progress_text("Assembled " + std::to_string(parts) + " Split of the " + fields.file_name, kYellow);
   platform::textcolor(kLightCyan);
   for (int k = 1; k <= parts; ++k) {
     if (parts > 1) {
       bar(platform::cp437::kFullBlock, k * (740 / parts) / 10);
       platform::cputs("\r");
     }
-    const std::string part = engine::part_file_name(job.parts_base, k, parts);
-    std::snprintf(buf[console::kRowPartFile], console::kRowWidth, "%s", part.c_str());
+    const std::string part = engine::part_file_name(plan.parts_base, k, parts);
     const auto bytes = read_all(std::fopen(part.c_str(), "rb"));
     if (!bytes) return failed("Can't read " + part + ": nothing sent.");
-    messages += file_message(job.fields, k, parts, *bytes);
+    messages += file_message(fields, k, parts, *bytes);
   }
   if (parts > 1) bar(platform::cp437::kFullBlock, kBarCells);
   return messages;
@@ -184,20 +172,20 @@ std::optional<std::string> assemble(const Job& job, const std::optional<std::str
 
 // Everything the engine does for the job, in the work directory, which is
 // the current directory: the messages, or nullopt.
-std::optional<std::string> encode_job(const Job& job, const std::optional<std::string>& text,
+std::optional<std::string> encode_job(const Plan& plan, const std::optional<std::string>& text,
                                       EncodedInfo& info) {
-  if (!link_chosen_file(job.file))
-    return failed(job.fields.file_name + " is not a file to send: nothing sent.");
-  const auto info_name = make_info_file(job, text);
+  if (!link_chosen_file(plan.file))
+    return failed(plan.job.fields.file_name + " is not a file to send: nothing sent.");
+  const auto info_name = make_info_file(plan, text);
   if (!info_name) return std::nullopt;
   const auto info_parts = encode(*info_name, kInfoSplitSize);
   if (!info_parts) return failed("The info file " + *info_name + " was not encoded: nothing sent.");
   platform::take_interrupt();
-  const auto parts = encode_file_to_send(job);
+  const auto parts = encode_file_to_send(plan);
   if (!parts) return std::nullopt;
   platform::take_interrupt();
   info = {encoder_base(*info_name), *info_parts};
-  return assemble(job, text, info, *parts);
+  return assemble(plan, text, info, *parts);
 }
 
 // The encoded info file of a job that was sent stays beside the mailbox,
@@ -210,58 +198,54 @@ void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
 }
 
 // The messages into the staging file, the staging file handed over; the
-// log records only a job that was sent. Whether it was.
-bool deliver(const Job& job, const std::string& messages) {
+// log records only a job that was sent.
+Sent deliver(const Job& job, const std::string& messages) {
   const auto staging = platform::host_path(kStagingFile);
   if (!staging || !write_new(*staging, messages)) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
-    return false;
+    return Sent::no;
   }
-  if (const Appended result = hand_over(console::hh); result != Appended::done) {
+  if (const Appended result = hand_over(job.output); result != Appended::done) {
     keep_staging_file(true);
-    failed(why_not(result, import_file(console::hh)) + ": the messages stay in " + kStagingFile +
-           ".");
-    return false;
+    failed(why_not(result, import_file(job.output)) + ": the messages stay in " + kStagingFile + ".");
+    return Sent::left_in_staging;
   }
-  append_bytes(kLogFile, log_record(job.fields.file_name, console::sigla, date_text(console::ttt)));
-  return true;
+  append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time)));
+  return Sent::yes;
 }
 
 }  // namespace
 
 // A Ctrl-C is taken between the job's steps (it ends the program through
-// uscita), never inside one, and no longer once the delivery has begun.
-void send_file() {
+// the interrupt handler), never inside one, and no longer once the delivery
+// has begun.
+Sent split(const Job& job) {
   platform::take_interrupt();
-  const auto job = job_from_menu();
-  if (!job) return;
+  const auto plan = make_plan(job);
+  if (!plan) return Sent::no;
   platform::unlink(kStagingFile);
   std::string why;
   const auto dir = WorkDir::make(&why);
   if (!dir) {
     failed(why + ": nothing sent.");
-    return;
+    return Sent::no;
   }
-  const char* include = buf[console::kRowInclude];
-  const auto text = *include ? read_all(platform::fopen(include, "rb")) : std::nullopt;
+  const auto text = job.include.empty() ? std::nullopt : read_all(platform::fopen(job.include.c_str(), "rb"));
   std::optional<std::string> messages;
   EncodedInfo info{};
   {
     const WorkDir::Inside inside(*dir);
     if (!inside.entered()) {
       failed(std::string("Can't enter the work directory ") + kWorkDir + ": nothing sent.");
-      return;
+      return Sent::no;
     }
-    messages = encode_job(*job, text, info);
+    messages = encode_job(*plan, text, info);
   }
   platform::take_interrupt();
-  if (messages && deliver(*job, *messages)) keep_encoded_info(*dir, info);
-}
-
-void split() {
-  send_file();
-  platform::sleep(2);
-  console::uscita();
+  if (!messages) return Sent::no;
+  const Sent sent = deliver(job, *messages);
+  if (sent == Sent::yes) keep_encoded_info(*dir, info);
+  return sent;
 }
 
 void reset() {

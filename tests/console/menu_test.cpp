@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "console/state.h"
+#include "dispatch/output_types.h"
 #include "dispatch/workfiles.h"
 #include "platform/cp437.h"
 #include "tests/console/support.h"
@@ -131,10 +132,10 @@ TEST_F(MenuTest, DetectionTakesTheLastProgramFound) {
     int hh;
     const char* line;
   } cases[] = {
-      {{}, console::kNewQvxOk, "  Type select  : Write new QVX.OK"},
-      {{"TSTHOST.EXE"}, console::kTsthost, "  Type select  : Import in TSTHOST"},
-      {{"binwfbb.exe", "tsthwin.exe"}, console::kWinFbb, "  Type select  : Import in WinFBB"},
-      {{"TSTHOST.EXE", "tpk.exe"}, console::kTpk, "  Type select  : Import in TPK"},
+      {{}, dispatch::kNewQvxOk, "  Type select  : Write new QVX.OK"},
+      {{"TSTHOST.EXE"}, dispatch::kTsthost, "  Type select  : Import in TSTHOST"},
+      {{"binwfbb.exe", "tsthwin.exe"}, dispatch::kWinFbb, "  Type select  : Import in WinFBB"},
+      {{"TSTHOST.EXE", "tpk.exe"}, dispatch::kTpk, "  Type select  : Import in TPK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

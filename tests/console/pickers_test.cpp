@@ -7,6 +7,7 @@
 #include "console/menu.h"
 #include "console/pickers.h"
 #include "console/state.h"
+#include "dispatch/output_types.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
@@ -87,7 +88,7 @@ TEST_F(Pickers, TypeTakesTheMarkedRow) {
   headless::keys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kEnter});
   EXPECT_EQ(console::Type(), 0);
   EXPECT_EQ(console::hh, 5);
-  EXPECT_STREQ(console::tipo[console::hh], "Write new QVX.OK");
+  EXPECT_STREQ(dispatch::kOutputTypes[console::hh].tipo, "Write new QVX.OK");
 
   headless::keys({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown,
                   key::kDown, key::kDown, key::kEnter});

@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <vector>
 
-#include "console/state.h"
 #include "console/uscita.h"
 #include "dispatch/engine_args.h"
 #include "dispatch/handover.h"
 #include "dispatch/mailbox.h"
+#include "dispatch/output_types.h"
 #include "dispatch/workfiles.h"
 #include "engine/engine.h"
 #include "engine/format.h"
@@ -90,50 +91,48 @@ std::string screen_text(int row, int width) {
 
 class SplitTest : public DispatchTest {
  protected:
-  // A filled menu with `name` chosen at split size `size`, output to MAIL.IN.
+  // The job of a filled menu with `name` chosen at split size `size`,
+  // output to MAIL.IN.
   void choose(const std::string& name, int size) {
-    std::snprintf(console::sigla, sizeof console::sigla, "QQ1ABC");
-    console::bytes = size;
-    set_row(console::kRowFile, name);
-    set_row(console::kRowLabel, "Packet tools");
-    set_row(console::kRowCategory, "UTIL");
-    set_row(console::kRowComputer, "IBM");
-    set_row(console::kRowDestination, "SB QSPLIT @ITA");
-    console::hh = console::kFbb;
-    ASSERT_EQ(platform::findfirst(name.c_str(), &console::ffblk, platform::attr::kSearchAll), 0);
-  }
-  static void set_row(int row, const std::string& text) {
-    std::snprintf(console::buf[row], console::kRowWidth, "%s", text.c_str());
+    platform::ffblk entry;
+    ASSERT_EQ(platform::findfirst(name.c_str(), &entry, platform::attr::kSearchAll), 0);
+    job = Job{{"SB QSPLIT @ITA", "QQ1ABC", entry.ff_name, "Packet tools", "UTIL", "IBM", "1.11"},
+              name,
+              "",
+              kFbb,
+              static_cast<std::uint16_t>(size),
+              entry.ff_fdate,
+              entry.ff_ftime,
+              0};
   }
 
-  Fields fields() const {
-    return {console::buf[console::kRowDestination], console::sigla, console::ffblk.ff_name,
-            console::buf[console::kRowLabel],       console::buf[console::kRowCategory],
-            console::buf[console::kRowComputer],    console::versione};
-  }
+  const Fields& fields() const { return job.fields; }
 
-  // The job as F2 starts it from the menu's key loop; its exit code.
-  static int run() {
-    menu_window();
-    try {
-      split();
-    } catch (const platform::headless::ProgramExit& e) {
-      return e.code;
-    }
+  // The job as F2 starts it from the menu's key loop, then the program's
+  // end as the console brings it; the exit code.
+  int run() const {
+    return exit_code([this] {
+      run_job();
+      console::uscita();
+    });
   }
 
   // The job without the program's end, whose screen goes with it.
-  static void run_job() {
+  Sent run_job() const {
     menu_window();
-    send_file();
+    return split(job);
   }
   // The program's end after run_job; its exit code.
-  static int finish() {
+  static int finish() { return exit_code(console::uscita); }
+
+  static int exit_code(const std::function<void()>& program) {
     try {
-      console::uscita();
+      program();
     } catch (const platform::headless::ProgramExit& e) {
       return e.code;
     }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
   }
   static void menu_window() {
     platform::window(4, 8, 78, 21);
@@ -143,7 +142,7 @@ class SplitTest : public DispatchTest {
   // The part files the encoder makes of the chosen file under its DOS
   // name, made apart.
   std::vector<std::string> reference_parts() {
-    const std::string chosen = console::buf[console::kRowFile];
+    const std::string& chosen = job.file;
     const std::string name = engine_name(chosen);
     const std::string host = *platform::host_path(chosen);
     fs::create_directory("ref");
@@ -151,7 +150,7 @@ class SplitTest : public DispatchTest {
     fs::last_write_time("ref/" + name, fs::last_write_time(host));
     fs::current_path("ref");
     engine::argcc = 5;
-    const std::string size = std::to_string(console::bytes);
+    const std::string size = std::to_string(job.split_size);
     for (int row = 1; const char* arg : {name.c_str(), "-Y", "-SB", size.c_str()}) set_arg(row++, arg);
     const int parts = engine::pippo();
     std::vector<std::string> bytes;
@@ -177,6 +176,8 @@ class SplitTest : public DispatchTest {
     EXPECT_EQ(decoded(info), info_file(fields(), text, 694701296));
     return info;
   }
+
+  Job job;
 };
 
 TEST_F(SplitTest, OnePartGoesToMailInWithItsInfoMessage) {
@@ -184,7 +185,7 @@ TEST_F(SplitTest, OnePartGoesToMailInWithItsInfoMessage) {
   choose("PROGRAM.ZIP", 5850);
   const auto parts = reference_parts();
   ASSERT_EQ(parts.size(), 1u);
-  console::ttt = 694701296;
+  job.start_time = 694701296;
 
   EXPECT_EQ(run(), 1);
 
@@ -203,8 +204,8 @@ TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
   const std::string text = "Read me\r\nno final line end";
   TempDir::write("NOTE.TXT", text);
   choose("PROGRAM.ZIP", 5850);
-  set_row(console::kRowInclude, "NOTE.TXT");
-  console::hh = console::kTsthost;
+  job.include = "NOTE.TXT";
+  job.output = kTsthost;
   TempDir::write("TSTHOST.IN", "earlier mail\r\n");
   const auto parts = reference_parts();
   ASSERT_EQ(parts.size(), 3u);
@@ -228,7 +229,7 @@ TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {
                        Case{12000, "Assembled 3 Split of the PROGRAM.ZIP", '\xDB'}}) {
     make_file("PROGRAM.ZIP", c.size);
     choose("PROGRAM.ZIP", 5850);
-    run_job();
+    EXPECT_EQ(run_job(), Sent::yes);
     EXPECT_EQ(screen_text(kTextRow, 36), c.text);
     EXPECT_EQ(screen_text(kTextRow + 1, 75), std::string(kScale) + " ");
     EXPECT_EQ(screen_text(kBarRow, 75), std::string(74, c.bar) + " ");
@@ -239,7 +240,7 @@ TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {
 TEST_F(SplitTest, TextThatCannotBeOpenedIsLeftOut) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
-  set_row(console::kRowInclude, "C:\\NO\\SUCH.TXT");
+  job.include = "C:\\NO\\SUCH.TXT";
   const auto parts = reference_parts();
 
   EXPECT_EQ(run(), 1);
@@ -251,7 +252,7 @@ TEST_F(SplitTest, TextThatCannotBeOpenedIsLeftOut) {
 TEST_F(SplitTest, PrivateMessageCarriesNoInfoMessage) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
-  set_row(console::kRowDestination, "SP QQ0QQQ ");
+  job.fields.destination = "SP QQ0QQQ ";
   const auto parts = reference_parts();
 
   EXPECT_EQ(run(), 1);
@@ -282,10 +283,10 @@ TEST_F(SplitTest, NewQvxOkKeepsTheLastJobAppendKeepsBoth) {
   choose("PROGRAM.ZIP", 5850);
   const auto parts = reference_parts();
   // One job's messages, as they end QVX.OK.
-  const auto job = [&](int hh, const char* label) {
-    console::hh = hh;
-    set_row(console::kRowLabel, label);
-    const std::size_t before = fs::exists("QVX.OK") && hh == console::kAppendQvxOk ? fs::file_size("QVX.OK") : 0;
+  const auto send = [&](int hh, const char* label) {
+    job.output = hh;
+    job.fields.label = label;
+    const std::size_t before = fs::exists("QVX.OK") && hh == kAppendQvxOk ? fs::file_size("QVX.OK") : 0;
     EXPECT_EQ(run(), 1);
     const std::string messages = TempDir::read("QVX.OK").substr(before);
     EXPECT_EQ(messages, info_message(fields(), kDate, checked_info(messages, std::nullopt)) +
@@ -293,12 +294,12 @@ TEST_F(SplitTest, NewQvxOkKeepsTheLastJobAppendKeepsBoth) {
         << label;
     return messages;
   };
-  const std::string first = job(console::kNewQvxOk, "first job");
+  const std::string first = send(kNewQvxOk, "first job");
   const std::string first_info = encoded_info(first, fields());
-  const std::string second = job(console::kNewQvxOk, "second job");
+  const std::string second = send(kNewQvxOk, "second job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second);
-  const std::string third = job(console::kAppendQvxOk, "third job");
-  const std::string fourth = job(console::kAppendQvxOk, "fourth job");
+  const std::string third = send(kAppendQvxOk, "third job");
+  const std::string fourth = send(kAppendQvxOk, "fourth job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second + third + fourth);
   // The first job's encoded info file is never replaced by a later one's.
   EXPECT_EQ(TempDir::read("rogramp.qvl"), first_info);
@@ -326,7 +327,7 @@ TEST_F(SplitTest, InfoFileAvoidsTheFilesOwnNames) {
       TempDir::write("BIG.TXT", *text);
     }
     choose(c.file, 5850);
-    set_row(console::kRowInclude, c.text ? "BIG.TXT" : "");
+    job.include = c.text ? "BIG.TXT" : "";
     const auto parts = reference_parts();
     const std::string what = std::string(c.file) + " " + std::to_string(c.size) + " " + std::to_string(c.text);
 
@@ -348,7 +349,7 @@ TEST_F(SplitTest, LongTextGivesAnInfoFileOfSeveralParts) {
   const std::string text(40000, 'x');
   TempDir::write("BIG.TXT", text);
   choose("PROGRAM.ZIP", 5850);
-  set_row(console::kRowInclude, "BIG.TXT");
+  job.include = "BIG.TXT";
 
   EXPECT_EQ(run(), 1);
 
@@ -426,7 +427,7 @@ TEST_F(SplitTest, HostNamesOutsideTheDosRulesAreSentUnderTheirDosName) {
     choose(c.dos, 5850);
     const auto parts = reference_parts();
     ASSERT_EQ(parts.size(), 2u);
-    console::ttt = 694701296;
+    job.start_time = 694701296;
 
     EXPECT_EQ(run(), 1) << c.dos;
 
@@ -464,7 +465,7 @@ TEST_F(SplitTest, LogTimeTakesTheZoneOfTheFileTime) {
   ScopedTZ unset(nullptr);  // EST5EDT, whatever the host's own zone
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
-  console::ttt = 694719296;
+  job.start_time = 694719296;
 
   EXPECT_EQ(run(), 1);
 
@@ -483,7 +484,7 @@ TEST_F(SplitTest, FileThatCannotBeEncodedSendsNothing) {
   fs::remove("PROGRAM.ZIP");
   TempDir::write("MAIL.IN", "earlier mail\r\n");
 
-  run_job();
+  EXPECT_EQ(run_job(), Sent::no);
   EXPECT_TRUE(on_screen("'PROGRAM.ZIP' not found. Break."));  // the engine's own words
   EXPECT_TRUE(on_screen("PROGRAM.ZIP was not encoded: nothing sent. Break."));
   EXPECT_EQ(finish(), 1);
@@ -504,7 +505,7 @@ TEST_F(SplitTest, WorkDirectoryThatIsNoRealDirectorySendsNothing) {
     if (plant == "file") TempDir::write(work, "a file");
     else fs::create_symlink(plant == "dangling link" ? "missing" : "theirs", work);
 
-    run_job();
+    EXPECT_EQ(run_job(), Sent::no);
     EXPECT_TRUE(on_screen(std::string(kWorkDir) + " is a link or a file, not a directory: nothing sent. Break."))
         << plant;
     EXPECT_EQ(finish(), 1);
@@ -518,18 +519,18 @@ TEST_F(SplitTest, WorkDirectoryThatIsNoRealDirectorySendsNothing) {
 
 // Every output type, its import file a directory that cannot be opened (or,
 // for a new QVX.OK, replaced): the job says so and the messages stay.
-class ImportFileFault : public SplitTest, public ::testing::WithParamInterface<console::OutputType> {};
+class ImportFileFault : public SplitTest, public ::testing::WithParamInterface<OutputType> {};
 
 TEST_P(ImportFileFault, LeavesTheStagingFileAndTheImportFileAlone) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
-  console::hh = GetParam();
-  const std::string import = import_file(console::hh);
+  job.output = GetParam();
+  const std::string import = import_file(job.output);
   fs::create_directory(import);
   TempDir::write(import + "/kept", "mail");
   const auto parts = reference_parts();
 
-  run_job();
+  EXPECT_EQ(run_job(), Sent::left_in_staging);
   EXPECT_TRUE(on_screen("Can't write " + import + ": the messages stay in QVX_____.OK. Break."));
   EXPECT_EQ(finish(), 1);
 
@@ -540,8 +541,8 @@ TEST_P(ImportFileFault, LeavesTheStagingFileAndTheImportFileAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputTypes, ImportFileFault,
-                         ::testing::Values(console::kTsthost, console::kFbb, console::kNewQvxOk,
-                                           console::kAppendQvxOk));
+                         ::testing::Values(kTsthost, kFbb, kNewQvxOk,
+                                           kAppendQvxOk));
 
 TEST_F(SplitTest, ImportFileThatIsALinkIsNotWrittenThrough) {
   make_file("PROGRAM.ZIP", 100);
@@ -549,7 +550,7 @@ TEST_F(SplitTest, ImportFileThatIsALinkIsNotWrittenThrough) {
   TempDir::write("elsewhere", "someone's file");
   fs::create_symlink("elsewhere", "MAIL.IN");
 
-  run_job();
+  EXPECT_EQ(run_job(), Sent::left_in_staging);
   // Under the bar, not over it (the last line end scrolls both up a row).
   const std::string message = "MAIL.IN is a symbolic link: the messages stay in QVX_____.OK. Break.";
   EXPECT_EQ(screen_text(kBarRow, 75), message + std::string(75 - message.size(), ' '));
@@ -601,7 +602,7 @@ TEST_F(SplitTest, FullDiskBeforeTheStagingFileLeavesNothing) {
   choose("PROGRAM.ZIP", 5850);
   {
     FileSizeLimit limit(10000);  // each part fits, the three of them together do not
-    run_job();
+    EXPECT_EQ(run_job(), Sent::no);
     EXPECT_TRUE(on_screen("Can't write QVX_____.OK: nothing sent. Break."));
     EXPECT_EQ(finish(), 1);
   }
