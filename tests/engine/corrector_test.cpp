@@ -36,6 +36,7 @@ class CorrectorTest : public CorrectionTest {
     std::filesystem::remove("test.bin");
     std::filesystem::remove("test.err");
     output.clear();
+    noquery = 1;  // as qorva -Y: every run that leaves lines missing rewrites test.err
   }
 
   // The global numbers of the lines a correction file carries.
