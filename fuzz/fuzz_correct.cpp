@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::Transfer transfer = fuzz::make_transfer(fuzz::kThreeParts);
   const std::string metafile = std::string(fuzz::kBaseName) + ".qmf";
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err", fuzz::kOriginalName});
   fuzz::write_file(metafile, transfer.metafile);
   auto corrections = fuzz::split_files(fuzz::as_text(data, size), 3);
   for (std::size_t n = 0; n < corrections.size(); ++n) fuzz::write_file(fuzz::correction_name(n), corrections[n]);

@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err", fuzz::kOriginalName});
   auto files = fuzz::split_files(fuzz::as_text(data, size), 4);
   fuzz::write_file(std::string(fuzz::kBaseName) + ".qmf", files[0]);
   for (std::size_t n = 1; n < files.size(); ++n) fuzz::write_file(fuzz::correction_name(n - 1), files[n]);

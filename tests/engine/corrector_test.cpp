@@ -1,5 +1,9 @@
 #include "engine/operations.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -106,6 +110,35 @@ TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
   EXPECT_NE(output.find("\n-------------\nCorrecting...\n-------------\n\n"), std::string::npos);
   EXPECT_NE(output.find("Processing 'test.c01'. Missing lines left: "), std::string::npos);
   EXPECT_NE(output.find("\nCorrection successful! 'test.bin', 20000 bytes.\n"), std::string::npos);
+}
+
+// The question about an existing original comes while the metafile still
+// has index info: after a refusal the next run completes it.
+TEST_F(CorrectorTest, RefusedOverwriteLeavesAMetafileTheNextRunCompletes) {
+  write_file("test.bin", "the operator's own test.bin");
+  noquery = 0;
+  keys = "n";
+  typed = {""};
+  EXPECT_THROW(correct_meta("test.cor", 1), engine_test::ProgramEnd);
+  EXPECT_EQ(read_file("test.bin"), "the operator's own test.bin");
+  EXPECT_EQ(still_missing(), Lines{});
+
+  std::filesystem::remove("test.bin");
+  EXPECT_EQ(correct_meta("test.cor", 1), 0) << output;
+  EXPECT_EQ(read_file("test.bin"), original);
+  EXPECT_FALSE(exists("test.qmf"));
+}
+
+// A metafile another run is correcting is not touched.
+TEST_F(CorrectorTest, MetafileInUseIsLeftAlone) {
+  const std::string meta = read_file("test.qmf");
+  const int held = open("test.qmf", O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(correct_meta("test.cor", 1), 2);
+  close(held);
+  EXPECT_NE(output.find("\a\n'test.qmf': in use by another run. Break.\n"), std::string::npos) << output;
+  EXPECT_EQ(read_file("test.qmf"), meta);
+  EXPECT_FALSE(exists("test.bin"));
 }
 
 TEST_F(CorrectorTest, PartialCorrectionKeepsIndexAndReportTrue) {

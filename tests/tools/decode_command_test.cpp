@@ -129,7 +129,9 @@ TEST_F(DecodeCommandTest, ErrorReportAsksBeforeReplacingAFile) {
     const bool replaced = c.status == 11;
     EXPECT_EQ(read("pic.err") == "the operator's own notes", !replaced);
     EXPECT_TRUE(exists("pic.qmf"));
-    if (!replaced) EXPECT_EQ(run("pic.qmf -Y"), 0) << "the metafile kept its index info";
+    if (!replaced) {
+      EXPECT_EQ(run("pic.qmf -Y"), 0) << "the metafile kept its index info";
+    }
     EXPECT_NE(read("pic.err").find("QORVA error report: PIC.JPG"), std::string::npos);
     fs::remove(dir_ / "pic.qmf");
   }
