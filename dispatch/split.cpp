@@ -191,7 +191,10 @@ void deliver(const Job& job, const std::string& messages, int parts) {
 
 }  // namespace
 
+// A Ctrl-C is taken between the job's steps (it ends the program through
+// uscita), never inside one, and no longer once the delivery has begun.
 void send_file() {
+  platform::take_interrupt();
   const Job job = job_from_menu();
   write_file(kLogFile, "a+b",
              log_record(job.fields.file_name, console::sigla, ctime_text(console::ttt)));
@@ -204,9 +207,12 @@ void send_file() {
   const auto text = *include ? read_file(include) : std::nullopt;
   const auto info_parts = make_info_file(job, text);
   if (!info_parts) return;
+  platform::take_interrupt();
   const auto parts = encode_file_to_send(job);
   if (!parts) return;
+  platform::take_interrupt();
   const auto messages = assemble(job, text, *info_parts, *parts);
+  platform::take_interrupt();
   if (messages) deliver(job, *messages, *parts);
 }
 

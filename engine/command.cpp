@@ -162,7 +162,8 @@ int pippo() {
   init_decodetab();
   init_codetab();
 
-  if (!settings.filename || !settings.filename[0]) {
+  // An empty row is a file name too: the decoder's "Can't open" answers it.
+  if (!settings.filename) {
     print("\aNo file name given.\n"
           "Usage: file [original] [-S lines | -SP parts | -SB bytes] [-R part] [-TB file] [-T text] [-Y]\n"
           "Break.\n");

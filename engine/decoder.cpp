@@ -26,7 +26,6 @@ constexpr const char* kDone = "done...";
 constexpr int kReadWidth = 80;            // the line reader's width for part files
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
-constexpr long kMaxLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
 constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
 
 // What every header of the set must agree on, taken from the header of part 1.
@@ -60,11 +59,14 @@ void put_bytes(std::FILE* out, const unsigned char* bytes, int length) {
   if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
 }
 
+void say_metafile_exists(const std::string& name) { print("\aMetafile '%s' already exists.\n", name.c_str()); }
+
 // One decoding run: the files it has open and what it has counted so far.
 class decode_run {
  public:
   explicit decode_run(int flag) : flag_(flag) {}
   int decode(const char* name);
+  const std::string& metafile() const { return metaname_; }
 
  private:
   bool read_line() {
@@ -75,7 +77,8 @@ class decode_run {
     progress(part_name_.c_str(), part_, parts_, lines_, rebuilt_, status);
   }
   int fail(int result);
-  int metafile_exists() const;
+  bool metafile_exists() const;
+  bool name_metafile();
   int create_metafile();
   void close_metafile();
   int open_part();
@@ -126,11 +129,11 @@ int decode_run::decode(const char* name) {
   dir_ = path.dir;
   base_ = part_base_name(path.name);
   metaname_ = base_ + ".qmf";
-  if (!free_metafile_name(metaname_.c_str())) return metafile_exists();
+  if (metafile_exists()) return 19;
   index_.clear();
-  if (test_exist((dir_ + base_ + ".p01").c_str()) == 0) {
+  if (test_exist(existing_name(dir_, base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
-  } else if (test_exist((dir_ + base_ + ".qvl").c_str()) == 0) {
+  } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
   } else {
     print("\a\n'%s': Can't open. Break.\n", (base_ + ".qvl/p01").c_str());
@@ -152,11 +155,6 @@ int decode_run::decode(const char* name) {
   return complete();
 }
 
-int decode_run::metafile_exists() const {
-  print("\aMetafile '%s' already exists.\n", metaname_.c_str());
-  return 19;
-}
-
 // Created exclusively and locked: of two decodes of one set at the same
 // time, the second finds the metafile taken.
 int decode_run::create_metafile() {
@@ -167,7 +165,10 @@ int decode_run::create_metafile() {
     std::setvbuf(meta_, meta_buffer_.data(), _IOFBF, meta_buffer_.size());
     return 0;
   }
-  if (meta || errno == EEXIST) return metafile_exists();
+  if (meta || errno == EEXIST) {
+    say_metafile_exists(metaname_);
+    return 19;
+  }
   print(cant, metaname_.c_str());
   return 2;
 }
@@ -179,7 +180,7 @@ void decode_run::close_metafile() {
 
 int decode_run::open_part() {
   part_name_ = part_file_name(base_, part_, parts_);
-  in_ = std::fopen((dir_ + part_name_).c_str(), "rb");
+  in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
   if (!in_) {
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
     print("\nYou must have all parts to be able to decode!\n");
@@ -228,6 +229,7 @@ int decode_run::read_header() {
   }
   --f_lines_;
   if (part_ == 1) {
+    if (name_metafile()) return 19;
     if (const int result = create_metafile(); result != 0) return result;
     print("File         Pt# of# Errors Rebuilt   Status\n");
     show(kDecoding);
@@ -247,13 +249,32 @@ int decode_run::check_header(header_fields& h) {
   return 0;
 }
 
+// A metafile with index info, or one another run is writing, is in the
+// way; one without index info that an interrupted run left is removed.
+bool decode_run::metafile_exists() const {
+  const std::string found = existing_name("", metaname_);
+  if (free_metafile_name(found.c_str())) return false;
+  say_metafile_exists(found);
+  return true;
+}
+
+// The metafile takes the name of the original file, which is also the name
+// of the error report and of the correction files that come back: the loop
+// closes whatever the parts were called. True when one of that name exists.
+bool decode_run::name_metafile() {
+  const std::string named = received_base_name(index_.filename) + ".qmf";
+  if (named == metaname_) return false;
+  metaname_ = named;
+  return metafile_exists();
+}
+
 // The header of part 1 sets what the others must agree on. A header whose
 // numbers the format cannot hold, or whose name leaves no plain file name
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
   if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
-      h.length <= 0 || h.length > kMaxLength)
+      h.length <= 0 || h.length > kMaxFileLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
@@ -376,9 +397,12 @@ int decode_run::become_output(long size) {
 
 }  // namespace
 
-int decode_file(const char* name, int flag) {
+int decode_file(const char* name, int flag, std::string* metafile) {
   // The run holds the 16 KB bitmap; keep it off the stack.
-  return std::make_unique<decode_run>(flag)->decode(name);
+  const auto run = std::make_unique<decode_run>(flag);
+  const int result = run->decode(name);
+  if (metafile) *metafile = run->metafile();
+  return result;
 }
 
 void decode_n_write(std::FILE* out, const char* line, int length) {

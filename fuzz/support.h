@@ -34,8 +34,8 @@ void enter_work_dir();
 
 // Empties the work directory after one input and aborts on what a received
 // file must never cause: a file written beside it (outside the current
-// directory), a write through a planted link, or a file descriptor left
-// open.
+// directory), a file larger than the largest set can make, a write through
+// a planted link, or a file descriptor left open.
 void end_input();
 
 // Plants a link under each of these output names in the work directory: a

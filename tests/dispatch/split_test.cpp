@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 #include "tests/dispatch/support.h"
 
 namespace dispatch {
@@ -433,6 +434,38 @@ TEST_F(SplitTest, FullDiskBeforeTheStagingFileKeepsThePartFiles) {
   for (const char* part : {"program.p01", "program.p02", "program.p03"})
     EXPECT_TRUE(fs::exists(part)) << part;
   EXPECT_FALSE(fs::exists("QVX_____.OK"));
+}
+
+
+// Ctrl-C during the job is taken where a step has ended: the step it came
+// in is finished, nothing is handed over, and uscita ends the program.
+TEST_F(SplitTest, CtrlCEndsTheJobBetweenItsSteps) {
+  platform::on_interrupt(console::uscita);  // as the program sets it up
+  int engine_writes = 0;
+  engine::Host host = engine::host();
+  host.write = [&engine_writes, write = host.write](std::string_view text) {
+    if (++engine_writes == 1) platform::request_interrupt();  // while the engine encodes
+    write(text);
+  };
+  engine::set_host(host);
+  for (const bool before_the_job : {true, false}) {
+    SCOPED_TRACE(before_the_job);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    make_file("PROGRAM.ZIP", 12000);
+    choose("PROGRAM.ZIP", 5850);
+    engine_writes = 0;
+    if (before_the_job) platform::request_interrupt();
+
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(fs::exists("QVX.LOG"), !before_the_job);
+    if (!before_the_job) {
+      EXPECT_GT(engine_writes, 0);
+    }
+    EXPECT_FALSE(fs::exists("MAIL.IN"));
+    EXPECT_FALSE(fs::exists("QVX_____.OK"));
+    EXPECT_FALSE(fs::exists("\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.DIR"));
+    EXPECT_FALSE(platform::interrupt_requested());
+  }
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ class DecoderTest : public engine_test::EngineTest {
     return text;
   }
 
+  // A metafile of an earlier, incomplete decode of d.bin: its data with
+  // line 3 missing, and its index info.
+  static void write_earlier_metafile(const std::string& name) {
+    auto index = std::make_unique<engine::m_index>();
+    index->clear();
+    std::snprintf(index->filename, sizeof index->filename, "d.bin");
+    index->length = 620;
+    index->splitsize = 4;
+    index->set_missing(3);
+    index->lines_left = 1;
+    write_file(name, std::string(620, '\0'));
+    std::FILE* meta = std::fopen(name.c_str(), "r+b");
+    engine::write_index(meta, *index, 0);
+    std::fclose(meta);
+  }
+
   std::string data;
   part_set set;
 };
@@ -193,6 +209,7 @@ TEST_F(DecoderTest, WarnsWhenMoreThanATenthOfTheLinesIsMissing) {
     ASSERT_EQ(decode(s), 11);
     EXPECT_EQ(missing == 11, output.find("More than 10% of all lines are corrupted!") != std::string::npos);
     std::filesystem::remove("w.err");
+    std::filesystem::remove("w.qmf");
   }
 }
 
@@ -327,27 +344,13 @@ TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
 // blocks a decode; what an interrupted run left without index info is
 // replaced. Nothing but a regular file is ever replaced or written through.
 TEST_F(DecoderTest, ExistingMetafileBlocksDecodingOnlyWhileItIsInUse) {
-  auto index = std::make_unique<engine::m_index>();
-  index->clear();
-  std::snprintf(index->filename, sizeof index->filename, "d.bin");
-  index->length = 620;
-  index->splitsize = 4;
-  index->set_missing(3);
-  index->lines_left = 1;
   int held = -1;
   struct Case {
     const char* what;
     std::function<void()> plant;
     int result;
   } cases[] = {
-      {"metafile with index info",
-       [&] {
-         write_file("d.qmf", std::string(620, '\0'));
-         std::FILE* meta = std::fopen("d.qmf", "r+b");
-         engine::write_index(meta, *index, 0);
-         std::fclose(meta);
-       },
-       19},
+      {"metafile with index info", [] { write_earlier_metafile("d.qmf"); }, 19},
       {"metafile another run is writing",
        [&] {
          write_file("d.qmf", "");
@@ -379,6 +382,34 @@ TEST_F(DecoderTest, ExistingMetafileBlocksDecodingOnlyWhileItIsInUse) {
     if (held >= 0) close(held);
     held = -1;
   }
+}
+
+// Sets saved in other letter cases are found as the DOS layer finds names:
+// the exact name first, then one that differs only in case.
+TEST_F(DecoderTest, FindsPartFilesAndMetafileInAnyLetterCase) {
+  struct Case {
+    const char* given;
+    std::string (*saved_as)(const std::string&);
+  } cases[] = {
+      {"D.P01", [](const std::string& name) { return engine::to_upper(name); }},
+      {"d.p01", [](const std::string& name) { return engine::to_upper(name); }},
+      {"d.P01", [](const std::string& name) { return "D" + name.substr(1, 2) + engine::to_upper(name.substr(3)); }},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t p = 1; p <= set.parts.size(); ++p) write_file(c.saved_as(set.file_name(p)), set.text(p));
+    EXPECT_EQ(engine::decode_file(c.given, 0), 0) << c.given << output;
+    EXPECT_EQ(read_file("d.bin"), data) << c.given;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+  }
+  const part_set single = fixtures::encode_set(data, 10, "d", "D.BIN", kStamp);
+  write_file("D.Qvl", single.text(1));
+  EXPECT_EQ(engine::decode_file("d", 0), 0) << output;
+  EXPECT_EQ(read_file("d.bin"), data);
+
+  write_earlier_metafile("D.QMF");
+  output.clear();
+  EXPECT_EQ(engine::decode_file("d", 0), 19);
+  EXPECT_EQ(output, "\aMetafile 'D.QMF' already exists.\n");
 }
 
 TEST_F(DecoderTest, MoreThan255PartsStopAtPart256) {

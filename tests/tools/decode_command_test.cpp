@@ -16,15 +16,7 @@ namespace fs = std::filesystem;
 
 class DecodeCommandTest : public ScratchDirTest {
  protected:
-  // Runs qorva with `answers` on its standard input.
-  int run(const std::string& args, const std::string& answers = "") {
-    write("stdin.txt", answers);
-    const std::string command =
-        "cd " + dir_.string() + " && " QORVA_BIN " " + args + " <stdin.txt >stdout.txt 2>&1";
-    const int status = std::system(command.c_str());
-    out_ = read("stdout.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::string& args, const std::string& answers = "") { return qorva_in(dir_, args, out_, answers); }
   std::int64_t mtime(const std::string& name) {
     struct stat info {};
     stat((dir_ / name).c_str(), &info);

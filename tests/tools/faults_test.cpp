@@ -347,42 +347,77 @@ TEST_F(Faults, LinksUnderOutputNamesKeepTheirTargets) {
   }
 }
 
-// Two decodes of one set at the same time. The first reads its part 2
-// from a pipe, so that it holds the metafile until the test lets it go on;
-// the second has already looked for a metafile and found none. The
-// metafile is created exclusively: the second stops with result 19, and so
-// does a third that finds the first one's metafile, which holds no index
-// info yet. The first completes.
+// A run of the engine in a child process of the test, held the first time
+// it prints `hold_at` until the test lets it go on.
+class HeldRun {
+ public:
+  HeldRun(const fs::path& dir, const std::string& name, const char* hold_at) {
+    if (pipe(to_test_) != 0 || pipe(to_run_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) return;
+    bool held = false;
+    std::string output;
+    int result = 255;
+    try {
+      result = run_in_process(dir, name, output, [&](std::string_view text) {
+        if (held || text.find(hold_at) == std::string_view::npos) return;
+        held = true;
+        char go;
+        if (write(to_test_[1], "h", 1) != 1 || read(to_run_[0], &go, 1) != 1) _exit(254);
+      });
+    } catch (const std::exception&) {
+    }
+    _exit(result);
+  }
+
+  // Whether it has reached hold_at (false when it ended first).
+  bool held() const {
+    pollfd ready{to_test_[0], POLLIN, 0};
+    char word;
+    return pid_ > 0 && poll(&ready, 1, 30000) == 1 && read(to_test_[0], &word, 1) == 1;
+  }
+
+  // Lets it go on; its result.
+  int finish() {
+    if (pid_ <= 0 || write(to_run_[1], "g", 1) != 1) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A run the test did not finish ends at once: it finds its pipe closed.
+  ~HeldRun() {
+    for (int fd : {to_test_[0], to_test_[1], to_run_[0], to_run_[1]})
+      if (fd >= 0) close(fd);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_test_[2] = {-1, -1};
+  int to_run_[2] = {-1, -1};
+};
+
+// Two decodes of one set at the same time: the second has looked for a
+// metafile and found none when the first creates it. The metafile is
+// created exclusively, so the second stops with result 19, and so does a
+// third that finds the first one's metafile, which holds no index info yet.
+// The first completes.
 TEST_F(Faults, OfTwoDecodesAtTheSameTimeTheSecondStops) {
   encode(20000, 138);
-  fs::create_directory(dir_ / "slow");
-  for (int p = 1; p <= 3; ++p) fs::copy(dir_ / part(p), dir_ / "slow" / part(p));
-  fs::remove(dir_ / "slow" / part(2));
-  ASSERT_EQ(mkfifo((dir_ / "slow" / part(2)).c_str(), 0600), 0);
+  HeldRun second(dir_, "data.p01", "Decoding...");  // after the look for a metafile
+  ASSERT_TRUE(second.held());
+  HeldRun first(dir_, "data.p01", "decoding...");  // the first status row: the metafile exists
+  ASSERT_TRUE(first.held());
+  ASSERT_TRUE(fs::exists(dir_ / "data.qmf"));
 
-  Started first;
-  std::string output;
-  const int second = run_in_process(dir_, "data.p01", output, [&](std::string_view text) {
-    if (first.pid >= 0 || text.find("Decoding...") == std::string_view::npos) return;
-    first = start_qorva(dir_, {"slow/data.p01", "-Y"});
-    for (int wait = 0; wait < 1000 && !fs::exists(dir_ / "data.qmf"); ++wait) usleep(10000);
-  });
-  EXPECT_EQ(second, 19);
-  EXPECT_NE(output.find("\aMetafile 'data.qmf' already exists.\n"), std::string::npos) << output;
+  EXPECT_EQ(second.finish(), 19);
   Outcome third = run_qorva(dir_, {"data.p01", "-Y"});
   EXPECT_EQ(third.status, 19) << third.output;
+  EXPECT_EQ(third.output, "\aMetafile 'data.qmf' already exists.\n");
 
-  const int pipe = open((dir_ / "slow" / part(2)).c_str(), O_WRONLY | O_NONBLOCK);
-  EXPECT_GE(pipe, 0) << "the first decode is not reading its part 2";
-  const std::string part2 = read_file(part(2));
-  if (pipe >= 0) {
-    fcntl(pipe, F_SETFL, 0);
-    EXPECT_EQ(write(pipe, part2.data(), part2.size()), static_cast<ssize_t>(part2.size()));
-    close(pipe);
-  }
-  Outcome run = wait_for(first);
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Decoding successful!"), std::string::npos) << run.output;
+  EXPECT_EQ(first.finish(), 0);
   EXPECT_EQ(read_file("data.bin"), original_);
   EXPECT_FALSE(fs::exists(dir_ / "data.qmf"));
 }
@@ -401,6 +436,27 @@ TEST_F(Faults, ReadOnlyDirectoryStopsEveryWriter) {
     expect_failure(run_qorva(dir_, {name, "-Y"}, {.unprivileged = true}));
   }
   EXPECT_FALSE(fs::exists(dir_ / "data.qmf"));
+}
+
+// Verifying a checksum only reads: a report or correction file kept
+// read-only (mode 444) is used like any other.
+TEST_F(Faults, ReadOnlyReportAndCorrectionFileAreUsed) {
+  encode(3000, 20);
+  lose_first_data_lines(part(2));
+  ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
+  write_file(dir_ / "data.bin", original_);
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "data.qmf", fs::perms::others_write, fs::perm_options::add);
+  fs::permissions(dir_ / "data.err", read_only);
+  Outcome report = run_qorva(dir_, {"data.err", "-Y"}, {.unprivileged = true});
+  EXPECT_EQ(report.status, 0) << report.output;
+  fs::remove(dir_ / "data.bin");
+  fs::permissions(dir_ / "data.cor", read_only);
+  Outcome correction = run_qorva(dir_, {"data.cor", "-Y"}, {.unprivileged = true});
+  EXPECT_EQ(correction.status, 0) << correction.output;
+  std::ifstream decoded(dir_ / "data.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(decoded), std::istreambuf_iterator<char>()), original_);
 }
 
 TEST_F(Faults, PartFileThatIsADirectoryStopsTheDecode) {
