@@ -70,9 +70,11 @@ int open_descriptor(const char* name, output_mode mode) {
 
 int finish(std::FILE* file, bool cut) {
   bool ok = std::fflush(file) == 0;
-  if (ok && cut) {
-    off_t end = ::ftello(file);
-    ok = end >= 0 && ::ftruncate(::fileno(file), end) == 0;
+  if (cut) {
+    // After a failed write, where the file system stopped taking bytes: no
+    // part of the old file may stay behind what was written.
+    off_t end = ok ? ::ftello(file) : ::lseek(::fileno(file), 0, SEEK_CUR);
+    ok = end >= 0 && ::ftruncate(::fileno(file), end) == 0 && ok;
   }
   int error = errno;
   ok = std::fclose(file) == 0 && ok;

@@ -2,10 +2,12 @@
 // name does to the write.
 #include "engine/output.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,23 @@ TEST(OutputTest, NewAndLongerOldFilesEndUpHoldingJustTheNewText) {
   ASSERT_EQ(write_output("old.p01", "short"), 0);
   EXPECT_EQ(TempDir::read("old.p01"), "short");
   EXPECT_EQ(inode("old.p01"), before);  // rewritten in place
+}
+
+// A rewrite that the disk stops part-way leaves what was written, and
+// nothing of the old file after it.
+TEST(OutputTest, FailedRewriteLeavesNoOldBytesBehindTheNewOnes) {
+  TempDir dir;
+  TempDir::write("old.p01", std::string(100, 'o'));
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit room_for_50{50, limit.rlim_max};
+  auto* const previous = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
+  setrlimit(RLIMIT_FSIZE, &room_for_50);
+  const int result = write_output("old.p01", std::string(80, 'n'));
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, EOF);
+  EXPECT_EQ(TempDir::read("old.p01"), std::string(50, 'n'));
 }
 
 TEST(OutputTest, LinksUnderTheNameKeepTheirTargetsAndTheNameGetsAFileOfItsOwn) {
