@@ -216,7 +216,7 @@ TEST_F(CorrectorTest, RefusalsLeaveTheMetafileAsItWas) {
       {"another original", [](auto& lines) { lines[1].replace(18, 8, "TEST.ZIP"); }, kRenewed, 16,
        "\a\nCorrection file 'test.cor' and metafile 'test.qmf' do not relate\n to the same original file!\n"},
       {"another length", [](auto& lines) { lines[1].replace(27, 5, "20001"); }, kRenewed, 16, "do not relate"},
-      {"another file time", [](auto& lines) { lines[1].replace(38, 1, "9"); }, kRenewed, 18,
+      {"another file time", [](auto& lines) { lines[1][38] = '9'; }, kRenewed, 18,
        "\aWARNING! The timestamps in the metafile and the correction file\n'test.cor' differ!\n"},
   };
   std::filesystem::remove("test.c01");
