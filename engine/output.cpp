@@ -117,9 +117,10 @@ int close_output(unique_output& output) {
 std::FILE* open_for_update(const char* name) { return stream_for(open_own_file(name, O_RDWR), "r+b"); }
 
 bool lock_output(std::FILE* file, const char* name) {
+  // A file system without locks leaves only the exclusive creation.
+  if (::flock(::fileno(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
   struct stat open_file, named;
-  return ::flock(::fileno(file), LOCK_EX | LOCK_NB) == 0 && ::fstat(::fileno(file), &open_file) == 0 &&
-         ::lstat(name, &named) == 0 && same_file(open_file, named);
+  return ::fstat(::fileno(file), &open_file) == 0 && ::lstat(name, &named) == 0 && same_file(open_file, named);
 }
 
 pending_output::pending_output(std::string name, std::FILE* file) : name_(std::move(name)) {
