@@ -92,6 +92,19 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
   EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
   EXPECT_EQ(write_output("free.qmf", "mine", output_mode::exclusive), 0);
 
+  // In place only into a regular file of its own.
+  fs::create_symlink("taken.qmf", "sym.qmf");
+  fs::create_hard_link("taken.qmf", "hard.qmf");
+  for (const char* name : {"sym.qmf", "hard.qmf", "pipe.c01", "dir.cor"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(engine::open_for_update(name), nullptr);
+  }
+  fs::remove("hard.qmf");
+  std::FILE* update = engine::open_for_update("taken.qmf");
+  ASSERT_NE(update, nullptr);
+  std::fclose(update);
+  EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
+
   // A seeking writer finds zeros, not the old bytes, where it skipped.
   engine::unique_output out = engine::open_output("taken.qmf", output_mode::fresh);
   ASSERT_TRUE(out);
