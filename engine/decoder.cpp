@@ -156,8 +156,10 @@ int decode_run::decode(const char* name) {
 }
 
 // Created exclusively and locked: of two decodes of one set at the same
-// time, the second finds the metafile taken.
+// time, the second finds the metafile taken. What an interrupted run left
+// goes only now, once the set is there to take its place.
 int decode_run::create_metafile() {
+  remove_leftover_metafile(existing_name("", metaname_).c_str());
   unique_output meta = open_output(metaname_.c_str(), output_mode::exclusive);
   if (meta && lock_output(meta.get(), metaname_.c_str())) {
     meta_ = meta.release();  // an exclusive output is closed like any stream
@@ -249,11 +251,9 @@ int decode_run::check_header(header_fields& h) {
   return 0;
 }
 
-// A metafile with index info, or one another run is writing, is in the
-// way; one without index info that an interrupted run left is removed.
 bool decode_run::metafile_exists() const {
   const std::string found = existing_name("", metaname_);
-  if (free_metafile_name(found.c_str())) return false;
+  if (!metafile_in_the_way(found.c_str())) return false;
   say_metafile_exists(found);
   return true;
 }

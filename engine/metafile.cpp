@@ -287,6 +287,15 @@ unique_file open_regular(const char* name) {
   return nullptr;
 }
 
+// What stands under name, open and locked, when it is a metafile without
+// index info that no other run is writing: what an interrupted run left.
+unique_file open_leftover(const char* name) {
+  unique_file meta = open_regular(name);
+  static m_index index;  // 16 KB of bitmap: kept off the stack
+  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return nullptr;
+  return meta;
+}
+
 }  // namespace
 
 int read_index(std::FILE* file, m_index& index) {
@@ -310,16 +319,16 @@ int write_index(std::FILE* file, const m_index& index, int flag) {
   return 0;
 }
 
-bool free_metafile_name(const char* name) {
+bool metafile_in_the_way(const char* name) {
   struct stat status;
-  if (::lstat(name, &status) != 0) return errno == ENOENT;
-  if (!S_ISREG(status.st_mode)) return false;
-  unique_file meta = open_regular(name);
-  // Holding the lock while it looks makes sure no other run is writing it,
-  // and that the file removed is the one it looked at.
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return false;
-  return ::unlink(name) == 0;
+  if (::lstat(name, &status) != 0) return errno != ENOENT;
+  return !open_leftover(name);
+}
+
+bool remove_leftover_metafile(const char* name) {
+  // Removed under the lock: the file removed is the one looked at.
+  const unique_file leftover = open_leftover(name);
+  return leftover && ::unlink(name) == 0;
 }
 
 int w_index_err(const m_index& index, int flag) {

@@ -54,11 +54,15 @@ int read_index(std::FILE* file, m_index& index);
 // missing-line list of an error report at the current position. Always 0.
 int write_index(std::FILE* file, const m_index& index, int flag);
 
-// Whether a decode may create the metafile name: nothing has that name, or
-// a file that holds no index info and that no other run is writing (what an
-// interrupted run left), which is then removed. False for a metafile with
-// index info, one being written, and anything that is not a regular file.
-bool free_metafile_name(const char* name);
+// Whether something under name keeps a decode from making its metafile
+// there: a metafile with index info, one that another run is writing, or
+// anything that is not a regular file. A file without index info that no
+// run is writing (what an interrupted run left) is not in the way.
+bool metafile_in_the_way(const char* name);
+
+// Removes what an interrupted run left under name; false when there is no
+// such leftover.
+bool remove_leftover_metafile(const char* name);
 
 // Writes the error report NAME.err (NAME: the base of index.filename) with
 // its checksum line, after the overwrite question when NAME.err exists;

@@ -142,6 +142,13 @@ TEST_F(DecodeCommandTest, MetafileWithoutIndexInfoIsNeverLeftInTheWay) {
   EXPECT_FALSE(exists("pic.qmf"));
   fs::remove(dir_ / "pic.jpg");
 
+  // It goes only when a set is there to take its place.
+  write("pic.qmf", bytes.substr(0, 5000));
+  fs::rename(dir_ / "pic.p01", dir_ / "pic.x01");
+  EXPECT_EQ(run("pic.p01 -Y"), 2) << out_;
+  EXPECT_EQ(read("pic.qmf"), bytes.substr(0, 5000));
+  fs::rename(dir_ / "pic.x01", dir_ / "pic.p01");
+
   for (const char* options : {"", "-Y"}) {
     SCOPED_TRACE(std::string("decoded with '") + options + "'");
     write("pic.qmf", bytes.substr(0, 5000));  // the data written before the run was stopped
