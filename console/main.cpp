@@ -5,7 +5,7 @@
 
 #include "console/state.h"
 #include "console/zoq.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

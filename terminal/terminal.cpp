@@ -1,5 +1,5 @@
 #define NCURSES_NOMACROS
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <langinfo.h>
 #include <ncursesw/curses.h>
@@ -27,7 +27,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/system.h"
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,5 +1,5 @@
 #define NCURSES_NOMACROS
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
