@@ -19,6 +19,7 @@
 #include "engine/operations.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
+#include "engine/row_text.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -115,6 +116,7 @@ class corrector {
     }
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
+    show_output();
     return 0;
   }
 
@@ -209,8 +211,13 @@ class corrector {
     --index_.lines_left;
   }
 
-  void show(const std::string& file) const {
-    print("Processing '%s'. Missing lines left: %ld      \r", file.c_str(), static_cast<long>(index_.lines_left));
+  // "Processing '%s'. Missing lines left: %ld      \r", built by hand: one
+  // row for every line applied.
+  void show(const std::string& file) {
+    row_.clear();
+    row_.add("Processing '").add(file).add("'. Missing lines left: ");
+    row_.right(index_.lines_left, 0).add("      \r");
+    print_text(row_.view());
   }
 
   int finish() {
@@ -249,6 +256,7 @@ class corrector {
   std::string output_;  // the original file's name, a plain name here
   std::uint64_t lines_ = 0;  // lines of the original file
   std::int64_t next_line_ = -1;
+  row_text row_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/metafile.h"
 #include "engine/received_name.h"
 #include "engine/rebuild.h"
+#include "engine/row_text.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -151,6 +152,7 @@ int decode_run::decode(const char* name) {
     if (const int result = read_header(); result != 0) return fail(result);
     read_lines();
     show(kDecoding);
+    show_output();
     std::fclose(in_);
     in_ = nullptr;
   }
@@ -367,7 +369,12 @@ void decode_n_write(std::FILE* out, const char* line, int length) {
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
               const char* status) {
-  print("%-12s %3d %3d %6ld  %6ld   %-30s\r", filename, part, of_parts, errors, rebuilt, status);
+  // "%-12s %3d %3d %6ld  %6ld   %-30s\r", built by hand in one reused buffer.
+  static row_text row;
+  row.clear();
+  row.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
+  row.right(errors, 6).add("  ").right(rebuilt, 6).add("   ").left(status, 30).add("\r");
+  print_text(row.view());
 }
 
 }  // namespace engine

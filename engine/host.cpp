@@ -75,6 +75,7 @@ void set_host(Host h) {
   if (h.read_key) current.read_key = std::move(h.read_key);
   if (h.read_line) current.read_line = std::move(h.read_line);
   if (h.exit) current.exit = std::move(h.exit);
+  if (h.flush) current.flush = std::move(h.flush);
 }
 
 const Host& host() { return current_host(); }
@@ -100,6 +101,12 @@ void print(const char* format, ...) {
   std::vsnprintf(large.data(), large.size(), format, again);
   va_end(again);
   host().write(std::string_view(large.data(), n));
+}
+
+void print_text(std::string_view text) { host().write(text); }
+
+void show_output() {
+  if (host().flush) host().flush();
 }
 
 void end_program(int code) {
