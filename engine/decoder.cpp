@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
 constexpr long kMaxLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
 constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
+constexpr std::size_t kPartFileRead = 1 << 16;
 
 // What every header of the set must agree on, taken from the header of part 1.
 struct set_reference {
@@ -113,9 +115,11 @@ class decode_run {
   long rebuilt_ = 0;
   bool defect_ = false;
   char line_[kLineBuffer + 1];
-  // The streams' buffers: glibc ignores a size given without a buffer.
-  std::vector<char> in_buffer_ = std::vector<char>(buflen);
-  std::vector<char> meta_buffer_ = std::vector<char>(buflen);
+  // The streams' buffers (glibc ignores a size given without a buffer):
+  // room for a whole part file with some mailbox text, and for the bytes of
+  // a whole part, so that each costs about one read and one write.
+  std::vector<char> in_buffer_ = std::vector<char>(std::max<std::size_t>(buflen, kPartFileRead));
+  std::vector<char> meta_buffer_ = std::vector<char>(std::max<std::size_t>(buflen, kMaxLines * kLineBytes));
 };
 
 int decode_run::fail(int result) {
@@ -369,12 +373,29 @@ void decode_n_write(std::FILE* out, const char* line, int length) {
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
               const char* status) {
-  // "%-12s %3d %3d %6ld  %6ld   %-30s\r", built by hand in one reused buffer.
-  static row_text row;
-  row.clear();
-  row.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
-  row.right(errors, 6).add("  ").right(rebuilt, 6).add("   ").left(status, 30).add("\r");
-  print_text(row.view());
+  // "%-12s %3d %3d %6ld  %6ld   %-30s\r" by hand. The first three columns
+  // stay the same for every row of a part and are kept.
+  static struct {
+    std::string filename;
+    int part = -1, of_parts = -1;
+    row_text columns;
+    row_text row;
+  } kept;
+  if (part != kept.part || of_parts != kept.of_parts || kept.filename != filename) {
+    kept.filename = filename;
+    kept.part = part;
+    kept.of_parts = of_parts;
+    kept.columns.clear();
+    kept.columns.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
+  }
+  char counts[2 * right_room(6) + 5];
+  char* end = put_right(counts, errors, 6);
+  end = std::copy_n("  ", 2, end);
+  end = put_right(end, rebuilt, 6);
+  end = std::copy_n("   ", 3, end);
+  kept.row.clear();
+  kept.row.add(kept.columns.view()).add(std::string_view(counts, end)).left(status, 30).add("\r");
+  print_text(kept.row.view());
 }
 
 }  // namespace engine

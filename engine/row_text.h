@@ -3,15 +3,25 @@
 // every line it repairs, hundreds of thousands in all.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
+// Room put_right() may need: a sign and 19 digits, or the width.
+constexpr std::size_t right_room(std::size_t width) { return width > 20 ? width : 20; }
+
+// "%*ld" into out, which has right_room(width) characters; the end.
+char* put_right(char* out, long value, std::size_t width);
+
 class row_text {
  public:
   void clear() { text_.clear(); }
-  row_text& add(std::string_view text);
+  row_text& add(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
   row_text& left(std::string_view text, std::size_t width);  // "%-*s"
   row_text& right(long value, std::size_t width);            // "%*ld"
   std::string_view view() const { return text_; }
