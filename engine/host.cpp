@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/state.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 
@@ -110,6 +111,7 @@ void show_output() {
 }
 
 void end_program(int code) {
+  work_ahead::stop_running();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
 }

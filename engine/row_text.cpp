@@ -23,6 +23,18 @@ char* put_right(char* out, long value, std::size_t width) {
   return out + length;
 }
 
+char* put_hex(char* out, unsigned long value, std::size_t digits) {
+  char reversed[16];
+  std::size_t length = 0;
+  do {
+    reversed[length++] = "0123456789ABCDEF"[value % 16];
+    value /= 16;
+  } while (value != 0);
+  for (; digits > length; --digits) *out++ = '0';
+  while (length > 0) *out++ = reversed[--length];
+  return out;
+}
+
 row_text& row_text::left(std::string_view text, std::size_t width) {
   text_.append(text);
   if (text.size() < width) text_.append(width - text.size(), ' ');

@@ -1,6 +1,7 @@
-// Status rows put together by hand: the same bytes as printf's "%-12s",
-// "%6ld" and the like, without its cost. A damaged set shows two rows for
-// every line it repairs, hundreds of thousands in all.
+// Status rows and line lists put together by hand: the same bytes as
+// printf's "%-12s", "%6ld", "%03X" and the like, without its cost. A damaged
+// set shows two rows for every line it repairs, and its error report lists
+// every line lost.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,9 @@ constexpr std::size_t right_room(std::size_t width) { return width > 20 ? width 
 
 // "%*ld" into out, which has right_room(width) characters; the end.
 char* put_right(char* out, long value, std::size_t width);
+
+// "%0*lX" into out, which has right_room(digits) characters; the end.
+char* put_hex(char* out, unsigned long value, std::size_t digits);
 
 class row_text {
  public:

@@ -1,5 +1,5 @@
-// Status rows are put together by hand; they must come out as the printf
-// formats they stand for, whatever the widths and values.
+// Status rows and line lists are put together by hand; they must come out
+// as the printf formats they stand for, whatever the widths and values.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,6 +29,10 @@ TEST(RowText, NumbersAndTextsAsPrintfHasThem) {
       EXPECT_EQ(row.view(), printed("%*ld", static_cast<int>(width), v)) << v << " in " << width;
       char out[engine::right_room(25)];
       EXPECT_EQ(std::string(out, engine::put_right(out, v, width)), printed("%*ld", static_cast<int>(width), v));
+    }
+    for (unsigned long v : {0UL, 9UL, 0xAUL, 0x1FFUL, 0xFFFUL, 0x1000UL, 0xFFFFUL, 0x1FE00UL, ULONG_MAX}) {
+      char out[engine::right_room(25)];
+      EXPECT_EQ(std::string(out, engine::put_hex(out, v, width)), printed("%0*lX", static_cast<int>(width), v));
     }
     for (const char* text : {"", "a", "big.p01", "twelve_chars", "a-name-longer-than-its-column"}) {
       engine::row_text row;
