@@ -8,6 +8,17 @@ namespace {
 
 work_ahead* running = nullptr;  // the engine does one operation at a time
 
+// Waking a thread that sleeps takes about as long as a part's work, so a
+// thread watches for a while (some 50 microseconds) before it sleeps.
+template <typename Ready>
+void watch(Ready ready) {
+  for (int round = 0; round < 2000 && !ready(); ++round) {
+#if defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 }  // namespace
 
 work_ahead::work_ahead(int slots, std::function<void(int part, int slot)> job)
@@ -30,6 +41,7 @@ void work_ahead::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     queue_.clear();
+    queued_count_ = 0;
   }
   queued_.notify_all();
   for (std::thread& t : threads_) t.join();
@@ -41,9 +53,11 @@ void work_ahead::schedule(int part) {
   {
     std::lock_guard lock(mutex_);
     if (slot.now != state::free) return;  // asked for already, or its slot still taken
-    slot = {part, state::queued};
+    slot.part = part;
+    slot.now = state::queued;
     if (threads_.empty()) return;
     queue_.push_back(part);
+    queued_count_ = queue_.size();
   }
   queued_.notify_one();
 }
@@ -52,15 +66,24 @@ int work_ahead::wait(int part) {
   const int index = part % slots();
   slot_state& slot = slots_[static_cast<std::size_t>(index)];
   std::unique_lock lock(mutex_);
-  if (slot.now == state::free || slot.part != part) slot = {part, state::queued};
+  if (slot.now == state::free || slot.part != part) {
+    slot.part = part;
+    slot.now = state::queued;
+  }
   if (slot.now == state::queued) {
     // Not started: done here, as it is without threads.
     std::erase(queue_, part);
+    queued_count_ = queue_.size();
     slot.now = state::running;
     lock.unlock();
     job_(part, index);
     lock.lock();
     slot.now = state::done;
+  }
+  if (slot.now != state::done) {
+    lock.unlock();
+    watch([&] { return slot.now == state::done; });
+    lock.lock();
   }
   done_.wait(lock, [&] { return slot.now == state::done; });
   return index;
@@ -75,10 +98,16 @@ void work_ahead::release(int part) {
 void work_ahead::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (queue_.empty() && !stopping_) {
+      lock.unlock();
+      watch([&] { return queued_count_ != 0; });
+      lock.lock();
+    }
     queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
     const int part = queue_.front();
     queue_.pop_front();
+    queued_count_ = queue_.size();
     slot_state& slot = slots_[static_cast<std::size_t>(part % slots())];
     slot.now = state::running;
     lock.unlock();

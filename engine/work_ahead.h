@@ -5,6 +5,7 @@
 // so what it writes is the same with or without the threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -43,7 +44,7 @@ class work_ahead {
   enum class state { free, queued, running, done };
   struct slot_state {
     int part = 0;
-    state now = state::free;
+    std::atomic<state> now = state::free;  // changed under the lock, watched without it
   };
   void serve();
   void stop();
@@ -51,6 +52,7 @@ class work_ahead {
   std::function<void(int, int)> job_;
   std::vector<slot_state> slots_;
   std::deque<int> queue_;  // parts scheduled and not started
+  std::atomic<std::size_t> queued_count_ = 0;  // its length, watched without the lock
   std::mutex mutex_;
   std::condition_variable queued_;  // for the threads: a part to do, or the end
   std::condition_variable done_;    // for the caller: a part done
