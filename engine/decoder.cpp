@@ -146,6 +146,7 @@ bool decode_run::read_line() {
 // Asks for the parts after the one in hand, as far as slots are free; their
 // names are known once the first header has given the number of parts.
 void decode_run::read_ahead() {
+  ahead_.use_threads(index_.length);
   const int last = std::min({part_ + ahead_.slots() - 1, parts_, kMaxParts});
   for (; scheduled_ < last; ++scheduled_) {
     const int part = scheduled_ + 1;

@@ -249,8 +249,9 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   // data lines of the parts after them.
   std::vector<encoded_part> encoded(kPartsAhead);
   work_ahead ahead(kPartsAhead, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
-    for (int next = part; next < part + kPartsAhead && next <= last; ++next) ahead.schedule(next);
+    for (int next = part + 1; next < part + kPartsAhead && next <= last; ++next) ahead.schedule(next);
     const bool written = write_part(job, part, encoded[ahead.wait(part)]);
     ahead.release(part);
     if (!written) return 1;

@@ -23,7 +23,6 @@ void watch(Ready ready) {
 
 work_ahead::work_ahead(int slots, std::function<void(int part, int slot)> job)
     : job_(std::move(job)), slots_(static_cast<std::size_t>(slots)) {
-  for (int i = 0; i < work_threads; ++i) threads_.emplace_back(&work_ahead::serve, this);
   running = this;
 }
 
@@ -55,7 +54,11 @@ void work_ahead::schedule(int part) {
     if (slot.now != state::free) return;  // asked for already, or its slot still taken
     slot.part = part;
     slot.now = state::queued;
-    if (threads_.empty()) return;
+    if (stopping_ || !threaded_ || work_threads == 0) return;
+    // The threads start with the first part asked for ahead: a file of one
+    // part costs no thread.
+    if (threads_.empty())
+      for (int i = 0; i < work_threads; ++i) threads_.emplace_back(&work_ahead::serve, this);
     queue_.push_back(part);
     queued_count_ = queue_.size();
   }

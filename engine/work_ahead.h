@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,12 @@ class work_ahead {
   // is about to end, and no thread may still be reading a stream then.
   static void stop_running();
 
+  // Lets threads (work_threads of them) take the parts asked for ahead;
+  // without, each part is done when it is waited for. Threads pay only for
+  // a large set: for a small one, starting them costs more than the work.
+  void use_threads(std::int64_t set_bytes) { threaded_ = set_bytes >= kThreadedBytes; }
+  static constexpr std::int64_t kThreadedBytes = 1 << 20;
+
   int slots() const { return static_cast<int>(slots_.size()); }
   // Asks for part (numbers rising, at most slots() parts unreleased).
   void schedule(int part);
@@ -57,6 +64,7 @@ class work_ahead {
   std::condition_variable queued_;  // for the threads: a part to do, or the end
   std::condition_variable done_;    // for the caller: a part done
   bool stopping_ = false;
+  bool threaded_ = false;
   std::vector<std::thread> threads_;
 };
 
