@@ -128,6 +128,8 @@ void reset() {
   parti = 0;
   endstr.reset();
   buflen = kBufLen;
+  work_threads = kWorkThreads;
+  threaded_set_bytes = kThreadedSetBytes;
   operation_ok = false;
   current_host() = default_host();
 }

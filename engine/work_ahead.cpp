@@ -2,7 +2,8 @@
 
 namespace engine {
 
-int work_threads = 3;
+int work_threads = kWorkThreads;
+std::int64_t threaded_set_bytes = kThreadedSetBytes;
 
 namespace {
 

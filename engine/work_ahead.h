@@ -19,6 +19,11 @@ namespace engine {
 // Threads the engine may use for work ahead; 0 does all work on the caller's
 // thread, when it is asked for.
 extern int work_threads;
+constexpr int kWorkThreads = 3;
+// The smallest set worked on by threads: for a smaller one, starting them
+// costs more than the work they would take.
+extern std::int64_t threaded_set_bytes;
+constexpr std::int64_t kThreadedSetBytes = 1 << 20;
 
 class work_ahead {
  public:
@@ -34,11 +39,9 @@ class work_ahead {
   // is about to end, and no thread may still be reading a stream then.
   static void stop_running();
 
-  // Lets threads (work_threads of them) take the parts asked for ahead;
-  // without, each part is done when it is waited for. Threads pay only for
-  // a large set: for a small one, starting them costs more than the work.
-  void use_threads(std::int64_t set_bytes) { threaded_ = set_bytes >= kThreadedBytes; }
-  static constexpr std::int64_t kThreadedBytes = 1 << 20;
+  // Lets threads take the parts asked for ahead when the set has at least
+  // threaded_set_bytes; else each part is done when it is waited for.
+  void use_threads(std::int64_t set_bytes) { threaded_ = set_bytes >= threaded_set_bytes; }
 
   int slots() const { return static_cast<int>(slots_.size()); }
   // Asks for part (numbers rising, at most slots() parts unreleased).

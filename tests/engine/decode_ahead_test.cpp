@@ -44,11 +44,8 @@ class DecodeAhead : public engine_test::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     engine::noquery = 1;
+    engine::threaded_set_bytes = 0;  // threads even for this small set
     set = fixtures::encode_set(fixtures::random_bytes(3700, 9), 3, "s", "S.BIN", kStamp);
-  }
-  void TearDown() override {
-    engine::work_threads = kThreads;
-    EngineTest::TearDown();
   }
 
   Files files_of(const std::function<std::string(int part, const std::string& text)>& change) const {
