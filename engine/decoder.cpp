@@ -25,10 +25,8 @@ namespace {
 constexpr const char* kDecoding = "decoding...";
 constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
-constexpr int kReadWidth = 80;            // the line reader's width for part files
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
-constexpr long kMaxLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
 constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 
@@ -77,6 +75,7 @@ class decode_run {
  public:
   explicit decode_run(int flag) : flag_(flag) {}
   int decode(const char* name);
+  const std::string& metafile() const { return metaname_; }
 
  private:
   bool read_line();
@@ -86,6 +85,8 @@ class decode_run {
     progress(part_name_.c_str(), part_, parts_, lines_, rebuilt_, status);
   }
   int fail(int result);
+  bool metafile_exists() const;
+  bool name_metafile();
   int open_part();
   int read_header();
   int check_header(header_fields& h);
@@ -127,7 +128,6 @@ class decode_run {
   std::vector<part_lines> lines_ahead_ = std::vector<part_lines>(kPartsAhead);
   work_ahead ahead_{kPartsAhead, [this](int, int slot) { lines_ahead_[slot].read(); }};
   int scheduled_ = 0;  // the last part asked for
-  int slot_ = 0;       // of the part in hand
   part_lines* source_ = nullptr;
   part_line own_line_;
   const part_line* current_ = nullptr;  // the line in line_
@@ -150,7 +150,7 @@ void decode_run::read_ahead() {
   const int last = std::min({part_ + ahead_.slots() - 1, parts_, kMaxParts});
   for (; scheduled_ < last; ++scheduled_) {
     const int part = scheduled_ + 1;
-    lines_ahead_[part % ahead_.slots()].set_name(dir_ + part_file_name(base_, part, parts_));
+    lines_ahead_[part % ahead_.slots()].set_file(dir_, part_file_name(base_, part, parts_));
     ahead_.schedule(part);
   }
 }
@@ -173,14 +173,11 @@ int decode_run::decode(const char* name) {
   dir_ = path.dir;
   base_ = part_base_name(path.name);
   metaname_ = base_ + ".qmf";
-  if (test_exist(metaname_.c_str()) == 0) {
-    print("\aMetafile '%s' already exists.\n", metaname_.c_str());
-    return 19;
-  }
+  if (metafile_exists()) return 19;
   index_.clear();
-  if (test_exist((dir_ + base_ + ".p01").c_str()) == 0) {
+  if (test_exist(existing_name(dir_, base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
-  } else if (test_exist((dir_ + base_ + ".qvl").c_str()) == 0) {
+  } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
   } else {
     print("\a\n'%s': Can't open. Break.\n", (base_ + ".qvl/p01").c_str());
@@ -205,16 +202,15 @@ int decode_run::decode(const char* name) {
 
 int decode_run::open_part() {
   part_name_ = part_file_name(base_, part_, parts_);
-  const std::string file = dir_ + part_name_;
   if (scheduled_ < part_) {
-    lines_ahead_[part_ % ahead_.slots()].set_name(file);
+    lines_ahead_[part_ % ahead_.slots()].set_file(dir_, part_name_);
     scheduled_ = part_;
   }
   part_lines& ahead = lines_ahead_[ahead_.wait(part_)];
-  if (ahead.name() == file && ahead.whole()) {
+  if (ahead.holds(dir_, part_name_) && ahead.whole()) {
     source_ = &ahead;
   } else {
-    in_ = std::fopen(file.c_str(), "rb");
+    in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
     if (in_) std::setvbuf(in_, in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
@@ -264,6 +260,7 @@ int decode_run::read_header() {
   }
   --f_lines_;
   if (part_ == 1) {
+    if (name_metafile()) return 19;
     meta_ = std::fopen(metaname_.c_str(), "wb");
     if (!meta_) {
       print(cant, metaname_.c_str());
@@ -288,13 +285,30 @@ int decode_run::check_header(header_fields& h) {
   return 0;
 }
 
+bool decode_run::metafile_exists() const {
+  const std::string found = existing_name("", metaname_);
+  if (test_exist(found.c_str()) != 0) return false;
+  print("\aMetafile '%s' already exists.\n", found.c_str());
+  return true;
+}
+
+// The metafile takes the name of the original file, which is also the name
+// of the error report and of the correction files that come back: the loop
+// closes whatever the parts were called. True when one of that name exists.
+bool decode_run::name_metafile() {
+  const std::string named = received_base_name(index_.filename) + ".qmf";
+  if (named == metaname_) return false;
+  metaname_ = named;
+  return metafile_exists();
+}
+
 // The header of part 1 sets what the others must agree on. A header whose
 // numbers the format cannot hold, or whose name leaves no plain file name
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
   if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
-      h.length <= 0 || h.length > kMaxLength)
+      h.length <= 0 || h.length > kMaxFileLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
@@ -411,9 +425,12 @@ int decode_run::complete() {
 
 }  // namespace
 
-int decode_file(const char* name, int flag) {
+int decode_file(const char* name, int flag, std::string* metafile) {
   // The run holds the 16 KB bitmap; keep it off the stack.
-  return std::make_unique<decode_run>(flag)->decode(name);
+  const auto run = std::make_unique<decode_run>(flag);
+  const int result = run->decode(name);
+  if (metafile) *metafile = run->metafile();
+  return result;
 }
 
 void decode_n_write(std::FILE* out, const char* line, int length) {

@@ -45,7 +45,7 @@ part_lines::part_lines() : lines_(new part_line[kAheadLines + 1]), buffer_(bufle
 
 void part_lines::read() {
   count_ = next_ = 0;
-  std::FILE* file = std::fopen(name_.c_str(), "rb");
+  std::FILE* file = std::fopen(existing_name(dir_, name_).c_str(), "rb");
   found_ = file != nullptr;
   whole_ = true;
   if (!file) return;

@@ -38,12 +38,16 @@ class part_lines {
   // needs no memory of its own.
   part_lines();
 
-  void set_name(const std::string& name) { name_ = name; }
-  // Opens and reads the file named (all of it, or up to the first line too
-  // many).
+  // The part file NAME in DIR, found as the decoder finds it (any letter
+  // case) when it is read.
+  void set_file(const std::string& dir, const std::string& name) {
+    dir_ = dir;
+    name_ = name;
+  }
+  bool holds(const std::string& dir, const std::string& name) const { return dir == dir_ && name == name_; }
+  // Opens and reads the file (all of it, or up to the first line too many).
   void read();
 
-  const std::string& name() const { return name_; }
   bool found() const { return found_; }
   // Every line of the file is here (always so when it was not found).
   bool whole() const { return whole_; }
@@ -51,7 +55,7 @@ class part_lines {
   const part_line* next() { return next_ < count_ ? &lines_[next_++] : nullptr; }
 
  private:
-  std::string name_;
+  std::string dir_, name_;
   bool found_ = false, whole_ = false;
   std::unique_ptr<part_line[]> lines_;  // not cleared: untouched room costs no memory
   std::vector<char> buffer_;  // the stream's
