@@ -3,8 +3,9 @@
 // encoding and decoding beside uuencode and uudecode and beside io_floor
 // (the same input and output work and nothing else), decoding sets with one
 // or two faults in every data line (to /dev/null and to a terminal), and
-// applying correction files for a tenth of the lines. Each iteration times
-// one process from fork to exit; the counters give its peak resident memory
+// applying correction files for a tenth of the lines. The rows of the
+// one-fault decode sent to a terminal with cat give that run's floor. Each
+// iteration times one process from fork to exit; the counters give its peak resident memory
 // and its user and system CPU time. At the end the ratios of the medians are
 // printed beside their targets.
 #include <benchmark/benchmark.h>
@@ -132,6 +133,7 @@ void damage_set(const fs::path& from, const fs::path& to, int faults) {
 struct Fixture {
   fs::path root, source, small, uue, small_uue, parts, one_fault, two_faults, corrections,
       scratch;
+  fs::path one_fault_rows;  // what the decode of one_fault writes to standard output
   std::string part_file_bytes;
 
   Fixture() {
@@ -155,6 +157,9 @@ struct Fixture {
     part_file_bytes = std::to_string(fs::file_size(parts / "big.p01"));
     damage_set(parts, one_fault, 1);
     damage_set(parts, two_faults, 2);
+    one_fault_rows = root / "one-fault-rows.txt";
+    run(one_fault, {QORVA_BIN, "big.p01", "-Y"}, one_fault_rows);
+    fs::remove(one_fault / "big.bin");
     make_corrections();
   }
   ~Fixture() { fs::remove_all(root); }
@@ -224,6 +229,9 @@ const Job kJobs[] = {
     {"DecodeQorvaOneFaultPerLine", &Fixture::one_fault, decode_set, nullptr, ".p"},
     {"DecodeQorvaTwoFaultsPerLine", &Fixture::two_faults, decode_set, nullptr, ".p"},
     {"DecodeQorvaOneFaultPerLineTerminal", &Fixture::one_fault, decode_set, nullptr, ".p", true},
+    {"TerminalFloorCat", &Fixture::scratch,
+     [](const Fixture& f) -> Command { return {"cat", f.one_fault_rows.string()}; }, nullptr, "",
+     true},
     {"ApplyCorrectionsQorva", &Fixture::corrections,
      [](const Fixture&) -> Command { return {QORVA_BIN, "big.cor", "-Y"}; }, nullptr, ".c", false,
      fresh_metafile},
@@ -275,7 +283,7 @@ struct Ratio {
   const char* what;
   const char* run;
   const char* beside;
-  double target;  // at most
+  double target;  // at most; 0 for a floor shown beside the targets
 };
 
 const Ratio kRatios[] = {
@@ -288,6 +296,8 @@ const Ratio kRatios[] = {
     {"two faults per line / clean decode", "DecodeQorvaTwoFaultsPerLine", "DecodeQorva", 4},
     {"one fault, terminal / /dev/null", "DecodeQorvaOneFaultPerLineTerminal",
      "DecodeQorvaOneFaultPerLine", 1.5},
+    {"its rows, cat to a terminal / /dev/null", "TerminalFloorCat", "DecodeQorvaOneFaultPerLine",
+     0},
     {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
 };
 
@@ -297,8 +307,11 @@ void print_ratios() {
   for (const Ratio& r : kRatios) {
     if (seconds_of[r.run].empty() || seconds_of[r.beside].empty()) continue;
     const double a = median(seconds_of[r.run]), b = median(seconds_of[r.beside]);
-    std::printf("%-38s %9.2f %9.2f %7.2f %7.2f %s\n", r.what, a * 1e3, b * 1e3, a / b, r.target,
-                a / b <= r.target ? "met" : "NOT MET");
+    if (r.target == 0)  // a floor, for comparison
+      std::printf("%-38s %9.2f %9.2f %7.2f\n", r.what, a * 1e3, b * 1e3, a / b);
+    else
+      std::printf("%-38s %9.2f %9.2f %7.2f %7.2f %s\n", r.what, a * 1e3, b * 1e3, a / b, r.target,
+                  a / b <= r.target ? "met" : "NOT MET");
   }
   std::printf("\n%-38s %9s\n", "qorva run", "peak KiB");
   for (const auto& [name, peak] : peak_of)
@@ -309,11 +322,21 @@ void print_ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One run a repetition, the repetitions of all jobs in random order: the
+  // runs compared alternate, and a change in the machine's load falls on all
+  // of them. Flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=15";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+  int count = static_cast<int>(args.size());
   for (const Job& job : kJobs)
     benchmark::RegisterBenchmark(job.name, time_job, job)
         ->UseManualTime()
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_ratios();

@@ -79,8 +79,7 @@ void write_engine_text(std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return;
   }
-  const std::string text = tools::cp437_to_utf8(bytes);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  tools::write_utf8(bytes, stdout);
   if (bytes.find('\n') != std::string_view::npos ||
       std::chrono::steady_clock::now() - output.shown >= kShowEvery)
     show_on_terminal();

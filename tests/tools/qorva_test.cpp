@@ -67,6 +67,26 @@ TEST_F(QorvaTest, TerminalGetsUtf8) {
   EXPECT_EQ(out_.substr(out_.size() - 2), "\r\n");
 }
 
+// Every byte above 0x7F reaches a terminal as the character code page 437
+// has there (iconv's table, not ours), the plain ones around it unchanged.
+TEST_F(QorvaTest, TerminalGetsTheCodePage437Characters) {
+  if (std::system("command -v script >/dev/null && command -v iconv >/dev/null") != 0)
+    GTEST_SKIP() << "no script(1) or iconv(1)";
+  std::string name;
+  for (int c = 0x80; c <= 0xFF; ++c) name += static_cast<char>(c);
+  write("name.txt", name.substr(0, 64) + "\n" + name.substr(64) + "\n");
+  for (const char* half : {"head -1", "tail -1"}) {
+    const std::string args = std::string("-c '" QORVA_BIN " \"$(") + half + " name.txt).bin\"' /dev/null";
+    EXPECT_EQ(run(args, "", "script -qe"), 2);
+    const std::string on_terminal = out_;
+    EXPECT_EQ(run(std::string("-c 'printf \"\\a\\047%s.bin\\047 not found. Break.\\n\" \"$(") + half +
+                      " name.txt)\" | iconv -f CP437 -t UTF-8' /dev/null",
+                  "", "script -qe"),
+              0);
+    EXPECT_EQ(on_terminal, out_) << half;
+  }
+}
+
 // Flushing a terminal only now and then must not lose or reorder a byte:
 // every status row of a decode that repairs each of its lines arrives.
 TEST_F(QorvaTest, TerminalGetsEveryStatusRowOfADamagedDecode) {
