@@ -71,12 +71,14 @@ void show_on_terminal() {
   output.shown = std::chrono::steady_clock::now();
 }
 
+// Standard output is written on this thread alone (the engine's threads
+// never print), so without the stream's lock: a row costs a lock otherwise.
 void write_engine_text(std::string_view bytes) {
   if (bytes.empty()) return;
   output.any = true;
   output.last = bytes.back();
   if (!output.terminal) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout);
     return;
   }
   tools::write_utf8(bytes, stdout);

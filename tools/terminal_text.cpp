@@ -26,7 +26,7 @@ void write_utf8(std::string_view bytes, std::FILE* out) {
   for (std::size_t from = 0; from < bytes.size();) {
     std::size_t end = from;
     while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x7F) ++end;
-    std::fwrite(bytes.data() + from, 1, end - from, out);
+    fwrite_unlocked(bytes.data() + from, 1, end - from, out);
     if (end == bytes.size()) return;
     const char16_t u = kUpper[static_cast<unsigned char>(bytes[end]) - 0x7F];
     char text[3];
@@ -38,7 +38,7 @@ void write_utf8(std::string_view bytes, std::FILE* out) {
       text[length++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     }
     text[length++] = static_cast<char>(0x80 | (u & 0x3F));
-    std::fwrite(text, 1, length, out);
+    fwrite_unlocked(text, 1, length, out);
     from = end + 1;
   }
 }

@@ -6,8 +6,9 @@
 
 namespace tools {
 
-// Writes the bytes to out as UTF-8; bytes below 0x7F (control characters
-// included) stay as they are.
+// Writes the bytes to out as UTF-8, without the stream's lock (out is the
+// caller's thread's alone); bytes below 0x7F (control characters included)
+// stay as they are.
 void write_utf8(std::string_view bytes, std::FILE* out);
 
 }  // namespace tools
