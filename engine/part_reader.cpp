@@ -1,5 +1,9 @@
 #include "engine/part_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/code.h"
@@ -45,10 +49,24 @@ part_lines::part_lines() : lines_(new part_line[kAheadLines + 1]), buffer_(bufle
 
 void part_lines::read() {
   count_ = next_ = 0;
-  std::FILE* file = std::fopen(existing_name(dir_, name_).c_str(), "rb");
-  found_ = file != nullptr;
+  found_ = false;
   whole_ = true;
-  if (!file) return;
+  // Only a regular file is read ahead: opening a FIFO could wait for ever
+  // where the decoder, stopped by an earlier part, would never have opened
+  // it. Anything else is left to the decoder, at its time. The name in
+  // another letter case is looked for only when the name itself cannot be
+  // opened, as existing_name() does (whose own test would open a FIFO).
+  int fd = open((dir_ + name_).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) fd = open(existing_name(dir_, name_).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat info;
+  std::FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    close(fd);
+    whole_ = false;
+    return;
+  }
+  found_ = true;
   std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
   while (read_part_line(file, lines_[count_]))
     if (++count_ > kAheadLines) {

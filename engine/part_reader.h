@@ -28,8 +28,9 @@ struct part_line {
 // the end of the file.
 bool read_part_line(std::FILE* file, part_line& line);
 
-// The lines of one part file, read whole when it has no more than
-// kAheadLines lines; a longer one is left to the decoder to read itself.
+// The lines of one part file, read whole when it is a regular file of no
+// more than kAheadLines lines; anything else is left to the decoder to read
+// itself.
 class part_lines {
  public:
   static constexpr std::size_t kAheadLines = 640;

@@ -2,6 +2,7 @@
 // plain steps give, and every decode must give the same text, result and
 // files with threads as without, however damaged or broken the set is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -68,13 +69,15 @@ class DecodeAhead : public engine_test::EngineTest {
     for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
     for (const auto& [name, text] : parts)
       if (text == kDirectory) fs::create_directory(name);
+      else if (text == kFifo) EXPECT_EQ(mkfifo(name.c_str(), 0600), 0);
       else write_file(name, text);
     engine::work_threads = threads;
     output.clear();
     Outcome run{engine::decode_file(set.file_name(1).c_str(), 0), output, {}};
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
-      run.files[entry.path().filename().string()] =
-          entry.is_directory() ? kDirectory : read_file(entry.path().filename().string());
+      run.files[entry.path().filename().string()] = entry.is_directory() ? kDirectory
+                                                    : entry.is_fifo()    ? kFifo
+                                                                         : read_file(entry.path().filename().string());
     return run;
   }
 
@@ -85,6 +88,7 @@ class DecodeAhead : public engine_test::EngineTest {
 
   static constexpr int kThreads = 3;
   static constexpr const char* kDirectory = "(a directory)";
+  static constexpr const char* kFifo = "(a FIFO)";
   fixtures::part_set set;
 };
 
@@ -180,9 +184,18 @@ TEST_F(DecodeAhead, SameAsTheDecoderAloneOnBrokenSets) {
   expect_same("the last part cut in a line", files_of([&](int part, const std::string& text) {
     return part == static_cast<int>(set.parts.size()) ? text.substr(0, text.size() / 2) : text;
   }));
+  Files capitals = files_of(keep);
+  capitals["S.P03"] = capitals[set.file_name(3)];
+  capitals.erase(set.file_name(3));
+  expect_same("a part file named in capitals", capitals);
   Files directory = files_of(keep);
   directory[set.file_name(4)] = kDirectory;
   expect_same("a part that cannot be read", directory);
+  // Read ahead, the FIFO would be opened (and waited on) although the
+  // decoder stops at the part before it.
+  Files fifo = files_of([](int part, const std::string& text) { return part == 5 ? std::string("no header") : text; });
+  fifo[set.file_name(7)] = kFifo;
+  expect_same("a FIFO after a broken part", fifo);
 }
 
 }  // namespace
