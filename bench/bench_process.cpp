@@ -1,13 +1,14 @@
 // Whole processes side by side on the largest file a set can hold (255
 // parts of 512 lines, 8094720 bytes) and on a common 10 KB file: qorva
 // encoding and decoding beside uuencode and uudecode and beside io_floor
-// (the same input and output work and nothing else), decoding sets with one
-// or two faults in every data line (to /dev/null and to a terminal), and
-// applying correction files for a tenth of the lines. The rows of the
-// one-fault decode sent to a terminal with cat give that run's floor. Each
-// iteration times one process from fork to exit; the counters give its peak resident memory
-// and its user and system CPU time. At the end the ratios of the medians are
-// printed beside their targets.
+// (the same input and output work and nothing else), encoding again over the
+// set it made (every part file exists), decoding sets with one or two faults
+// in every data line (to /dev/null and to a terminal), and applying
+// correction files for a tenth of the lines. The rows of the one-fault
+// decode sent to a terminal with cat give that run's floor. Each iteration
+// times one process from fork to exit; the counters give its peak resident
+// memory and its user and system CPU time. At the end the ratios of the
+// medians are printed beside their targets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -131,20 +132,21 @@ void damage_set(const fs::path& from, const fs::path& to, int faults) {
 
 // The files every benchmark works from, made once.
 struct Fixture {
-  fs::path root, source, small, uue, small_uue, parts, one_fault, two_faults, corrections,
-      scratch;
+  fs::path root, source, small, uue, small_uue, parts, reencoded, one_fault, two_faults,
+      corrections, scratch;
   fs::path one_fault_rows;  // what the decode of one_fault writes to standard output
   std::string part_file_bytes;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "one", "two", "corrections", "scratch"})
+    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "scratch"})
       fs::create_directories(root / sub);
     source = root / "big.bin";
     small = root / "small.bin";
     uue = root / "big.uue";
     small_uue = root / "small.uue";
     parts = root / "parts";
+    reencoded = root / "reencoded";
     one_fault = root / "one";
     two_faults = root / "two";
     corrections = root / "corrections";
@@ -153,7 +155,7 @@ struct Fixture {
     write_random_file(small, kSmallBytes);
     run(root, {"uuencode", "big.bin", "big.bin"}, uue);
     run(root, {"uuencode", "small.bin", "small.bin"}, small_uue);
-    run(parts, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
+    for (const fs::path& dir : {parts, reencoded}) run(dir, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
     part_file_bytes = std::to_string(fs::file_size(parts / "big.p01"));
     damage_set(parts, one_fault, 1);
     damage_set(parts, two_faults, 2);
@@ -205,6 +207,7 @@ void fresh_metafile(const fs::path& dir) {
 
 const Job kJobs[] = {
     {"EncodeQorva", &Fixture::scratch, encode_big, nullptr, ""},
+    {"EncodeQorvaOverItsSet", &Fixture::reencoded, encode_big, nullptr, ".p"},
     {"EncodeUuencode", &Fixture::scratch,
      [](const Fixture& f) -> Command { return {"uuencode", f.source.string(), "big.bin"}; },
      "big.uue", ""},
@@ -283,7 +286,7 @@ struct Ratio {
   const char* what;
   const char* run;
   const char* beside;
-  double target;  // at most; 0 for a floor shown beside the targets
+  double target;  // at most; 0 for a comparison without a target
 };
 
 const Ratio kRatios[] = {
@@ -299,6 +302,7 @@ const Ratio kRatios[] = {
     {"its rows, cat to a terminal / /dev/null", "TerminalFloorCat", "DecodeQorvaOneFaultPerLine",
      0},
     {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
+    {"encode over its set / fresh encode", "EncodeQorvaOverItsSet", "EncodeQorva", 0},
 };
 
 void print_ratios() {
@@ -307,7 +311,7 @@ void print_ratios() {
   for (const Ratio& r : kRatios) {
     if (seconds_of[r.run].empty() || seconds_of[r.beside].empty()) continue;
     const double a = median(seconds_of[r.run]), b = median(seconds_of[r.beside]);
-    if (r.target == 0)  // a floor, for comparison
+    if (r.target == 0)
       std::printf("%-38s %9.2f %9.2f %7.2f\n", r.what, a * 1e3, b * 1e3, a / b);
     else
       std::printf("%-38s %9.2f %9.2f %7.2f %7.2f %s\n", r.what, a * 1e3, b * 1e3, a / b, r.target,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/output.h"
 #include "engine/state.h"
 #include "engine/work_ahead.h"
 
@@ -112,6 +113,7 @@ void show_output() {
 
 void end_program(int code) {
   work_ahead::stop_running();
+  remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
 }
