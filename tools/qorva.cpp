@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
     if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
       return usage_error("an argument is longer than 79 characters");
 
+  // Past a file-size limit a write fails like one on a full disk, and the
+  // engine's own clean-up and messages run instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
   output.terminal = isatty(STDOUT_FILENO);
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   engine::Host host;

@@ -36,7 +36,7 @@ constexpr auto kTimeLimit = std::chrono::seconds(30);
 constexpr uid_t kNobody = 65534;
 
 struct Limits {
-  rlim_t file_size = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t file_size = RLIM_INFINITY;  // RLIMIT_FSIZE; qorva itself ignores SIGXFSZ
   bool unprivileged = false;         // run as nobody, so that permissions count
 };
 
@@ -52,7 +52,6 @@ struct Outcome {
   dup2(null, STDIN_FILENO);
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (limits.file_size != RLIM_INFINITY) {
-    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
     rlimit limit{limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
