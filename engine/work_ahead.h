@@ -17,7 +17,7 @@
 namespace engine {
 
 // Threads the engine may use for work ahead; 0 does all work on the caller's
-// thread, when it is asked for.
+// thread, when it is waited for.
 extern int work_threads;
 constexpr int kWorkThreads = 3;
 // The smallest set worked on by threads: for a smaller one, starting them
