@@ -1,0 +1,52 @@
+// Finds QORVA pieces in received text of any kind: a capture of a whole
+// session, saved messages, a mail spool. Parts are found by their header
+// line, error reports and correction files by their " go_text." line or
+// their title; mailbox text around and between them is passed over, and
+// CR, LF and CR LF all end a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// One copy of a part, as its part file is to be written: the header line,
+// the lines that may be data lines, and the stop line when it arrived, each
+// ending in CR LF.
+struct found_part {
+  std::string base;      // the part files' base name, reduced from the header's name
+  std::string filename;  // the header's file name, lower case
+  int part = 0;
+  int parts = 0;
+  long length = 0;
+  std::uint16_t splitsize = 0;
+  std::uint32_t timestamp = 0;  // 0: no readable stop line
+  int lost = 0;  // lines of the part the decoder would not get from this copy
+  std::string text;
+};
+
+enum class text_kind { error_report, correction };
+
+// An error report or a correction file, from its " go_text." line (or its
+// title, when that line was lost) through its " stop_text." line.
+struct found_text {
+  text_kind kind = text_kind::error_report;
+  std::string base;  // reduced from the name in its title
+  bool checksum_holds = false;
+  // Correction files: the (part, line) labels they carry, in order.
+  std::vector<std::pair<int, int>> labels;
+  std::string text;
+};
+
+struct capture {
+  std::vector<found_part> parts;
+  std::vector<found_text> texts;
+};
+
+// Adds every piece found in text to found. The code tables must be built.
+void read_capture(std::string_view text, capture& found);
+
+}  // namespace engine
