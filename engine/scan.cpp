@@ -137,7 +137,7 @@ class station {
     read_capture(text, found_);
     const auto reports = std::count_if(found_.texts.begin() + static_cast<long>(texts), found_.texts.end(),
                                        [](const found_text& t) { return t.kind == text_kind::error_report; });
-    print("'%s': %zu parts, %ld error reports, %ld correction files.\n", file.c_str(),
+    print("'%s': parts %zu, error reports %ld, correction files %ld.\n", file.c_str(),
           found_.parts.size() - parts, static_cast<long>(reports),
           static_cast<long>(found_.texts.size() - texts - reports));
   }
