@@ -40,15 +40,15 @@ class line_reader {
 
   bool peek(std::string_view& line) {
     if (at_ >= text_.size()) return false;
-    const char* start = text_.data() + at_;
-    const std::size_t left = text_.size() - at_;
-    const void* lf = std::memchr(start, '\n', left);
-    std::size_t end = lf ? static_cast<const char*>(lf) - start : left;
-    if (const void* cr = std::memchr(start, '\r', end)) end = static_cast<const char*>(cr) - start;
-    std::size_t next = end;
-    if (next < left) next += start[next] == '\r' && next + 1 < left && start[next + 1] == '\n' ? 2 : 1;
-    line = std::string_view(start, end);
-    next_ = at_ + next;
+    if (peeked_ != at_) {
+      const std::size_t end = std::min(next_of('\r', cr_), next_of('\n', lf_));
+      std::size_t after = end;
+      if (after < text_.size()) after += text_.substr(after, kLineEnd.size()) == kLineEnd ? 2 : 1;
+      line_ = text_.substr(at_, end - at_);
+      next_ = after;
+      peeked_ = at_;
+    }
+    line = line_;
     return true;
   }
 
@@ -58,19 +58,50 @@ class line_reader {
     return true;
   }
 
+  bool holds(std::string_view piece) const {
+    return piece.data() >= text_.data() && piece.data() + piece.size() <= text_.data() + text_.size();
+  }
+
+  // Whether a line of this text is followed by CR LF.
+  bool ends_in_cr_lf(std::string_view line) const {
+    const std::size_t end = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
+    return end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
+  }
+
  private:
+  static constexpr std::size_t kUnknown = std::string_view::npos;
+
+  // The next c at or after the current line; each search goes on from where
+  // the one before found it, so a text with one kind of line end is still
+  // read in one pass.
+  std::size_t next_of(char c, std::size_t& found) const {
+    if (found == kUnknown || found < at_) {
+      const void* at = std::memchr(text_.data() + at_, c, text_.size() - at_);
+      found = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+    }
+    return found;
+  }
+
   std::string_view text_;
   std::size_t at_ = 0, next_ = 0;
+  std::size_t peeked_ = kUnknown;
+  std::string_view line_;
+  std::size_t cr_ = kUnknown, lf_ = kUnknown;
 };
 
 // A line as the engine's line reader returns it, "\n" included, in a
 // buffer the line checks and the rebuilder may work in.
 struct read_line {
   char text[kLineBuffer + 1];
+  std::string_view received;  // the line in the received text
+
+  // The line as it stands now, repaired or not, without its "\n".
+  std::string_view now() const { return std::string_view(text, std::strlen(text) - 1); }
 
   // False for a line too long to be read whole.
   bool take(std::string_view line) {
     if (line.size() > kLongestRead) return false;
+    received = line;
     std::memset(text, 0, sizeof text);
     std::memcpy(text, line.data(), line.size());
     text[line.size()] = '\n';
@@ -98,13 +129,39 @@ bool is_text_title(std::string_view line) {
   return starts_with(line, kReportTitle) || starts_with(line, kCorrectionTitle);
 }
 
-// Lines that begin another piece end the one being read.
+// Lines that begin another piece end the one being read. Asked of every
+// line of a part: most begin with neither a blank nor a Q.
 bool begins_piece(std::string_view line) {
+  if (line.empty() || (line[0] != ' ' && line[0] != 'Q')) return false;
   return starts_with(line, kHeaderStart) || starts_with(line, kTextStart) || is_text_title(line);
 }
 
+// A header or stop line, one fault at most away: it begins as one, or
+// carries the marker where one does.
+bool may_be_frame_line(std::string_view line) {
+  if (line[0] == ' ' && (starts_with(line, kHeaderStart) || starts_with(line, kStopStart))) return true;
+  for (int at = kMarkerPos - 1; at <= kMarkerPos + 1; ++at)
+    if (line[at] == kMarkerPair[0] && line[at + 1] == kMarkerPair[1]) return true;
+  return false;
+}
+
+// The highest line number of the part, as the decoder computes it.
+int last_line(const found_part& part) {
+  int lines = part.splitsize;
+  if (part.part == part.parts) {
+    lines = static_cast<int>(((part.length + kLineBytes - 1) / kLineBytes) % part.splitsize);
+    if (lines == 0) lines = part.splitsize;
+  }
+  return lines - 1;
+}
+
 // Mailbox text: a data line holds no blank, and one fault gives it one at most.
-bool is_plain_text(std::string_view line) { return std::count(line.begin(), line.end(), ' ') > 1; }
+bool is_plain_text(std::string_view line) {
+  const void* blank = std::memchr(line.data(), ' ', line.size());
+  if (!blank) return false;
+  const std::size_t after = static_cast<std::size_t>(static_cast<const char*>(blank) - line.data()) + 1;
+  return std::memchr(line.data() + after, ' ', line.size() - after) != nullptr;
+}
 
 // The "CRC %04X" line of a text file, checked as crc_file checks it: the
 // line CRC of every line from the title through the end line, each with
@@ -138,6 +195,8 @@ void add_line(std::string& text, std::string_view line) {
   text += line;
   text += kLineEnd;
 }
+
+bool ends_at(std::string_view piece, const char* at) { return piece.data() + piece.size() == at; }
 
 class capture_reader {
  public:
@@ -173,64 +232,66 @@ class capture_reader {
            h.length <= kLargestFile;
   }
 
-  // The highest line number of the part, as the decoder computes it.
-  static int last_line(const found_part& part) {
-    int lines = part.splitsize;
-    if (part.part == part.parts) {
-      lines = static_cast<int>(((part.length + kLineBytes - 1) / kLineBytes) % part.splitsize);
-      if (lines == 0) lines = part.splitsize;
+  // A line of the part file: the received line with its CR LF when the
+  // text has them, joined to the piece before it where the two meet.
+  void add_part_line(found_part& part, const read_line& frame) {
+    const std::string_view now = frame.now();
+    add_part_line(part, frame.received, now == frame.received ? nullptr : &now);
+  }
+  // changed: the line as it stands now, when it is not as it was received.
+  void add_part_line(found_part& part, std::string_view received, const std::string_view* changed = nullptr) {
+    std::string_view piece;
+    if (!changed && lines_.ends_in_cr_lf(received)) {
+      piece = std::string_view(received.data(), received.size() + kLineEnd.size());
+    } else {
+      std::string& own = found_.own_lines.emplace_back(changed ? *changed : received);
+      own += kLineEnd;
+      piece = own;
     }
-    return lines - 1;
+    if (!part.text.empty() && lines_.holds(part.text.back()) && ends_at(part.text.back(), piece.data()))
+      part.text.back() = std::string_view(part.text.back().data(), part.text.back().size() + piece.size());
+    else
+      part.text.push_back(piece);
   }
 
   // Reads the part that header begins, up to its stop line, the next piece
-  // or the end of its message. Lines the decoder could not use (damaged
-  // beyond repair, repeated, out of order) are left out. True when the part
-  // ended at the damaged header of another, which header then holds.
+  // or the end of its message. Its data lines are taken as they come: the
+  // decoder checks them, and lines_lost() counts them when a part arrived
+  // twice. True when the part ended at the damaged header of another,
+  // which header then holds.
   bool read_part(read_line& header) {
     found_part part;
     if (!take_header(header.text, part)) return false;
-    add_line(part.text, without_line_end(header));
+    add_part_line(part, header);
     std::string_view line;
     // Part 1 may announce a long file name on the line after its header.
-    if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_line(part.text, line);
-    const int last = last_line(part);
-    int written = -1, got = 0;
+    if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_part_line(part, line);
     bool next_part = false;
     while (lines_.peek(line) && !begins_piece(line)) {
       lines_.next(line);
-      read_line data;
-      if (!framed_length(line) || !data.take(line)) {
+      if (!framed_length(line)) {
         if (is_plain_text(line)) break;  // the message has ended
         continue;
       }
-      if (frame_line(data, kRebuildStop, is_stop_line)) {
-        add_line(part.text, without_line_end(data));
-        read_stop_timestamp(data.text, part.timestamp);
-        break;
+      if (may_be_frame_line(line)) {
+        read_line frame;
+        frame.take(line);
+        if (frame_line(frame, kRebuildStop, is_stop_line)) {
+          add_part_line(part, frame);
+          read_stop_timestamp(frame.text, part.timestamp);
+          break;
+        }
+        if (frame_line(frame, kRebuildHeader, is_header_line)) {
+          header = frame;
+          next_part = true;
+          break;
+        }
       }
-      if (frame_line(data, kRebuildHeader, is_header_line)) {
-        header = data;
-        next_part = true;
-        break;
-      }
-      int number;
-      if (!data_line_ok(data.text, number) && !(rebuild(data.text, kRebuildData) && data_line_ok(data.text, number))) {
-        if (is_plain_text(line)) break;
-        continue;
-      }
-      if (number <= written || number > last) continue;
-      add_line(part.text, line);
-      written = number;
-      ++got;
+      if (is_plain_text(line)) break;
+      add_part_line(part, line);
     }
-    part.lost = last + 1 - got;
     found_.parts.push_back(std::move(part));
     return next_part;
-  }
-
-  static std::string_view without_line_end(const read_line& line) {
-    return std::string_view(line.text, std::strlen(line.text) - 1);
   }
 
   // From the " go_text." line or the title through the " stop_text." line.
@@ -278,5 +339,28 @@ class capture_reader {
 }  // namespace
 
 void read_capture(std::string_view text, capture& found) { capture_reader(text, found).read(); }
+
+int lines_lost(const found_part& part) {
+  std::string text;
+  for (std::string_view piece : part.text) text += piece;
+  const int last = last_line(part);
+  int written = -1, got = 0;
+  line_reader lines(text);
+  std::string_view line;
+  lines.next(line);  // the header
+  if (part.part == 1 && line.size() > kMarkerPos + 3 && line[kMarkerPos + 3] == '*') lines.next(line);
+  while (lines.next(line)) {
+    read_line data;
+    if (!data.take(line) || is_stop_line(data.text)) continue;
+    int number;
+    if (!data_line_ok(data.text, number) && !(rebuild(data.text, kRebuildData) && data_line_ok(data.text, number)))
+      continue;
+    // As the decoder takes them: in order, within the part.
+    if (number <= written || number > last) continue;
+    written = number;
+    ++got;
+  }
+  return last + 1 - got;
+}
 
 }  // namespace engine

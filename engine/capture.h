@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,8 @@ namespace engine {
 
 // One copy of a part, as its part file is to be written: the header line,
 // the lines that may be data lines, and the stop line when it arrived, each
-// ending in CR LF.
+// ending in CR LF. Its bytes are pieces of the received text where that
+// text has them (the lines with their CR LF), else of the capture's own.
 struct found_part {
   std::string base;      // the part files' base name, reduced from the header's name
   std::string filename;  // the header's file name, lower case
@@ -24,8 +26,7 @@ struct found_part {
   long length = 0;
   std::uint16_t splitsize = 0;
   std::uint32_t timestamp = 0;  // 0: no readable stop line
-  int lost = 0;  // lines of the part the decoder would not get from this copy
-  std::string text;
+  std::vector<std::string_view> text;
 };
 
 enum class text_kind { error_report, correction };
@@ -44,9 +45,15 @@ struct found_text {
 struct capture {
   std::vector<found_part> parts;
   std::vector<found_text> texts;
+  std::deque<std::string> own_lines;  // lines the received text has not as written
 };
 
-// Adds every piece found in text to found. The code tables must be built.
+// Adds every piece found in text to found; text must outlive found. The
+// code tables must be built.
 void read_capture(std::string_view text, capture& found);
+
+// The lines of the part that the decoder would not get from this copy:
+// missing, damaged beyond repair, repeated or out of order.
+int lines_lost(const found_part& part);
 
 }  // namespace engine

@@ -1,10 +1,14 @@
 #include "engine/scan.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "engine/capture.h"
@@ -24,6 +28,7 @@ constexpr int kNothingFound = 3;
 constexpr int kCantOpen = 2;
 constexpr int kPartsMissing = 2;  // as the decoder's result for a part not found
 constexpr int kLastContinuation = 0xFF;  // NAME.cff
+constexpr std::size_t kWriteBuffer = 1 << 16;
 
 // The first result that is not a success is the scan's.
 class scan_status {
@@ -37,29 +42,77 @@ class scan_status {
   int status_ = 0;
 };
 
-bool read_file(const std::string& name, std::string& text) {
-  unique_file in(std::fopen(name.c_str(), "rb"));
-  if (!in) return false;
-  struct stat info;
-  if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode)) text.reserve(info.st_size);
-  char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in.get())) > 0;) text.append(block, got);
-  return !std::ferror(in.get());
-}
+// A received file's bytes, read whole into memory of its own. Not mapped:
+// a mailbox that cuts its spool while it is scanned, or an output written
+// over an input, must not change or take away what was read.
+class received_file {
+ public:
+  received_file() = default;
+  received_file(const received_file&) = delete;
+  received_file& operator=(const received_file&) = delete;
+  ~received_file() { release(); }
+
+  bool open(const std::string& name) {
+    unique_file in(std::fopen(name.c_str(), "rb"));
+    if (!in) return false;
+    struct stat info;
+    std::size_t room = 1 << 16;
+    if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode)) room = static_cast<std::size_t>(info.st_size) + 1;
+    for (;;) {
+      if (!grow(room)) return false;
+      const std::size_t got = std::fread(bytes_ + size_, 1, room_ - size_, in.get());
+      size_ += got;
+      if (got == 0 || size_ < room_) break;
+      room = 2 * room_;
+    }
+    return !std::ferror(in.get());
+  }
+
+  std::string_view text() const { return std::string_view(bytes_, size_); }
+
+ private:
+  // Room for at least n bytes. Large pages where the system has them: a
+  // capture of the largest set takes thousands of small ones.
+  bool grow(std::size_t n) {
+    if (n <= room_) return true;
+    void* bigger = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bigger == MAP_FAILED) return false;
+    madvise(bigger, n, MADV_HUGEPAGE);
+    if (size_) std::memcpy(bigger, bytes_, size_);
+    release();
+    bytes_ = static_cast<char*>(bigger);
+    room_ = n;
+    return true;
+  }
+  void release() {
+    if (bytes_) munmap(bytes_, room_);
+  }
+
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0, room_ = 0;
+};
 
 // Writes a piece under name, after the overwrite question (or -Y) when the
 // name exists. False, after a message, when no file can be made there.
-bool write_piece(const std::string& name, std::string_view text) {
+bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
   char asked[kHeaderNameWidth + 1];
   std::snprintf(asked, sizeof asked, "%s", name.c_str());
   test_file(nullptr, asked, 0, kHeaderNameWidth);
-  unique_output out = open_output(name.c_str());
+  // One piece (a part as the mailbox kept it) goes out in one write; lines
+  // that arrived with other line ends are gathered in a buffer.
+  const bool gathered = text.size() > 1;
+  std::vector<char> buffer(gathered ? kWriteBuffer : 0);
+  // Most names are new: made at once, with nothing to cut at the end.
+  unique_output out = open_output(name.c_str(), output_mode::exclusive);
+  if (!out && errno == EEXIST) out = open_output(name.c_str());
   if (!out) {
     print(cant, name.c_str());
     return false;
   }
-  if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || close_output(out) != 0)
-    write_failed();
+  std::setvbuf(out.get(), buffer.data(), gathered ? _IOFBF : _IONBF, buffer.size());
+  for (std::string_view piece : text)
+    if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) write_failed();
+  if (close_output(out) != 0) write_failed();
   return true;
 }
 
@@ -86,11 +139,14 @@ std::string number_ranges(const std::vector<int>& numbers) {
 struct received_set {
   const found_part* reference;
   std::vector<const found_part*> copies;  // index part - 1; null: not found
+  std::vector<int> lost;                   // of the copy kept; -1: not counted
   bool written = true;
   bool lacks_parts = false;  // neither found nor here already
 
   explicit received_set(const found_part& first)
-      : reference(&first), copies(static_cast<std::size_t>(first.parts), nullptr) {}
+      : reference(&first),
+        copies(static_cast<std::size_t>(first.parts), nullptr),
+        lost(static_cast<std::size_t>(first.parts), -1) {}
 
   bool holds(const found_part& part) const {
     const found_part& r = *reference;
@@ -98,9 +154,19 @@ struct received_set {
            part.splitsize == r.splitsize &&
            (part.timestamp == 0 || r.timestamp == 0 || part.timestamp == r.timestamp);
   }
+  // Lines are counted only for a part that came more than once.
   void keep(const found_part& part) {
-    const found_part*& kept = copies[static_cast<std::size_t>(part.part - 1)];
-    if (!kept || part.lost < kept->lost) kept = &part;
+    const std::size_t at = static_cast<std::size_t>(part.part - 1);
+    if (!copies[at]) {
+      copies[at] = &part;
+      return;
+    }
+    if (lost[at] < 0) lost[at] = lines_lost(*copies[at]);
+    const int other = lines_lost(part);
+    if (other < lost[at]) {
+      copies[at] = &part;
+      lost[at] = other;
+    }
   }
   std::string part_name(int part) const { return part_file_name(reference->base, part, reference->parts); }
   std::string first_part_name() const { return part_name(1); }
@@ -127,14 +193,14 @@ class station {
 
  private:
   void read(const std::string& file) {
-    std::string text;
-    if (!read_file(file, text)) {
+    received_file& received = *files_.emplace_back(std::make_unique<received_file>());
+    if (!received.open(file)) {
       print(cant, file.c_str());
       status_.note(kCantOpen);
       return;
     }
     const std::size_t parts = found_.parts.size(), texts = found_.texts.size();
-    read_capture(text, found_);
+    read_capture(received.text(), found_);
     const auto reports = std::count_if(found_.texts.begin() + static_cast<long>(texts), found_.texts.end(),
                                        [](const found_text& t) { return t.kind == text_kind::error_report; });
     print("'%s': parts %zu, error reports %ld, correction files %ld.\n", file.c_str(),
@@ -217,7 +283,7 @@ class station {
   }
 
   void write_text(const std::string& name, const found_text& text, const char* what) {
-    if (!write_piece(name, text.text)) {
+    if (!write_piece(name, {text.text})) {
       status_.note(kCantOpen);
       return;
     }
@@ -248,6 +314,7 @@ class station {
     }
   }
 
+  std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
   capture found_;
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;

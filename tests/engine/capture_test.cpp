@@ -35,10 +35,18 @@ class CaptureTest : public engine_test::EngineTest {
     return text;
   }
 
-  static capture read(const std::string& text) {
+  // What was found in text, which it points into until the next read.
+  capture read(std::string text) {
+    received_ = std::move(text);
     capture found;
-    engine::read_capture(text, found);
+    engine::read_capture(received_, found);
     return found;
+  }
+
+  static std::string joined(const found_part& part) {
+    std::string text;
+    for (std::string_view piece : part.text) text += piece;
+    return text;
   }
 
   static std::string mailbox(const std::string& subject) {
@@ -46,6 +54,7 @@ class CaptureTest : public engine_test::EngineTest {
   }
 
   fixtures::part_set set_;
+  std::string received_;
 };
 
 TEST_F(CaptureTest, PartsAmongMailboxTextWithAnyLineEnds) {
@@ -64,13 +73,13 @@ TEST_F(CaptureTest, PartsAmongMailboxTextWithAnyLineEnds) {
     EXPECT_EQ(p.length, 1000);
     EXPECT_EQ(p.splitsize, 5);
     EXPECT_EQ(p.timestamp, 0x5A2B63C1u);
-    EXPECT_EQ(p.lost, 0);
-    EXPECT_EQ(p.text, set_.text(numbers[i]));  // as the encoder wrote it
+    EXPECT_EQ(engine::lines_lost(p), 0);
+    EXPECT_EQ(joined(p), set_.text(numbers[i]));  // as the encoder wrote it
   }
   EXPECT_TRUE(found.texts.empty());
 }
 
-TEST_F(CaptureTest, LinesTheDecoderCouldNotUseCountAsLostAndAreLeftOut) {
+TEST_F(CaptureTest, LinesTheDecoderCouldNotUseCountAsLost) {
   auto& lines = set_.parts[0];  // header, data lines 0 to 4, stop line
   lines[1] = fixtures::damaged(lines[1], Fault::kChanged, 20);         // repairable: kept
   lines[2] = fixtures::damaged(fixtures::damaged(lines[2], Fault::kChanged, 5), Fault::kChanged, 30);
@@ -78,10 +87,8 @@ TEST_F(CaptureTest, LinesTheDecoderCouldNotUseCountAsLostAndAreLeftOut) {
   const std::string text = part(1);
   const capture found = read(text);
   ASSERT_EQ(found.parts.size(), 1u);
-  EXPECT_EQ(found.parts[0].lost, 1);
-  std::string expected;
-  for (int row : {0, 1, 3, 5, 6, 7}) expected += lines[static_cast<std::size_t>(row)] + "\r\n";
-  EXPECT_EQ(found.parts[0].text, expected);
+  EXPECT_EQ(engine::lines_lost(found.parts[0]), 1);
+  EXPECT_EQ(joined(found.parts[0]), part(1));  // the decoder sorts them out
 }
 
 TEST_F(CaptureTest, WherePartsEnd) {
@@ -115,7 +122,7 @@ TEST_F(CaptureTest, WherePartsEnd) {
     ASSERT_EQ(found.parts.size(), c.parts.size());
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
       EXPECT_EQ(found.parts[i].part, c.parts[i]);
-      EXPECT_EQ(found.parts[i].lost, c.lost[i]);
+      EXPECT_EQ(engine::lines_lost(found.parts[i]), c.lost[i]);
     }
   }
 }
