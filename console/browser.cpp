@@ -122,18 +122,19 @@ class Browser {
     platform::ffblk entry;
     if (found(bufOK_ + ".", attr::kDirectory, entry)) add(listing::this_directory_row());
     if (found(bufOK_ + "..", attr::kDirectory, entry)) add(listing::parent_row());
-    // Files first, then subdirectories, each in directory order.
+    // Files first, then subdirectories, each in directory order: two walks
+    // through one search, which reads every entry's attributes only once.
     const std::string bufOLD = bufOK_ + "*.*";
+    const int found_any = findfirst(bufOLD.c_str(), &entry, attr::kSearchAll);
     for (const bool subdirectories : {false, true}) {
-      for (int done = findfirst(bufOLD.c_str(), &entry, attr::kSearchAll); done == 0;
-           done = findnext(&entry)) {
-        const std::string_view name = entry.ff_name;
-        if (name == "." || name == ".." ||
-            listing::lists_as_subdirectory(entry.ff_attrib) != subdirectories)
+      platform::ffblk walk = entry;  // a copy starts again at the first entry
+      for (int done = found_any; done == 0; done = findnext(&walk)) {
+        const std::string_view name = walk.ff_name;
+        if (name == "." || name == ".." || listing::lists_as_subdirectory(walk.ff_attrib) != subdirectories)
           continue;
-        add(subdirectories ? listing::subdirectory_row(name, entry.ff_fdate, entry.ff_ftime)
-                           : listing::file_row(name, entry.ff_fsize, entry.ff_fdate,
-                                               entry.ff_ftime, entry.ff_attrib));
+        add(subdirectories ? listing::subdirectory_row(name, walk.ff_fdate, walk.ff_ftime)
+                           : listing::file_row(name, walk.ff_fsize, walk.ff_fdate, walk.ff_ftime,
+                                               walk.ff_attrib));
       }
     }
     const int operators = getdisk();

@@ -1,11 +1,11 @@
 #include "console/listing_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/dos.h"
 
@@ -24,16 +24,10 @@ std::string temp_folder() {
   return tmp && *tmp ? tmp : "/tmp";
 }
 
-// The fallback directory, made if missing; empty when what is there could be
-// reached or changed by another user.
-std::string private_directory(const std::string& temp) {
-  const std::string dir = temp + "/zoq-" + std::to_string(geteuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 077) != 0)
-    return {};
-  return dir;
+// A fresh private directory (mode 0700) under temp; empty when none can be made.
+std::string fresh_private_directory(const std::string& temp) {
+  std::string pattern = temp + "/zoq-XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 }  // namespace
@@ -55,8 +49,13 @@ ListingFile::~ListingFile() { remove(); }
 bool ListingFile::create() {
   remove();
   if (create_in(root_)) return true;
-  const std::string dir = private_directory(temp_);
-  return !dir.empty() && create_in(dir);
+  // No one else can have made or entered a directory made afresh, and it
+  // goes again as soon as the file in it has lost its name.
+  const std::string dir = fresh_private_directory(temp_);
+  if (dir.empty()) return false;
+  const bool made = create_in(dir);
+  ::rmdir(dir.c_str());
+  return made;
 }
 
 bool ListingFile::create_in(const std::string& dir) {

@@ -1,8 +1,9 @@
 // The file browser's listing file: one directory's rows, written anew for
 // every directory and read back from its start for every page. It is made
 // at the root of drive C: when it can be created there, otherwise in a
-// private per-user directory under the temporary folder, and its name is
-// removed as soon as it is open: it lives only as long as the object.
+// fresh private directory under the temporary folder, and its name (and
+// that directory) is removed as soon as it is open: it lives only as long
+// as the object, and nothing of it is left on disk whatever ends zoq.
 #pragma once
 
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace console {
 class ListingFile {
  public:
   // `root` is the host directory of drive C:, `temp` the temporary folder
-  // that holds the private fallback directory.
+  // in which the private fallback directory is made.
   ListingFile(std::string root, std::string temp);
   ListingFile();  // the default places, below
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "console/browser.h"
 #include "console/editors.h"
@@ -27,6 +29,29 @@ constexpr char kTitle[] = "\xB9 Esc Abort, \x11\xC4\xD9 Change, \x18\x19 Select,
 constexpr char kAutoqx[] = " Standard AUTOQX ";
 constexpr Rect kMenuBox{3, 7, 79, 22};
 constexpr int kMarkerRight = 74;  // interior column of the right marker
+// Paths longer than their line are shown cut on the left behind an
+// ellipsis: a menu line stops short of the right marker, the status line
+// short of its last cell, which would scroll it.
+constexpr std::size_t kMenuLineMax = kMarkerRight - 1;
+constexpr std::size_t kStatusLineMax = 78;
+constexpr std::string_view kEllipsis = "...";
+constexpr char kFileLabel[] = "  Files Select : ";
+constexpr char kIncludeLabel[] = "  Include Text : ";
+constexpr char kFileStatus[] = "Nome del File Selezionato  : ";
+constexpr char kIncludeStatus[] = "File di Testo inserito     : ";
+
+// The path whole when it has room characters or fewer, else its end behind "...".
+std::string fitted(std::string_view path, std::size_t room) {
+  if (path.size() <= room) return std::string(path);
+  const std::size_t kept = room > kEllipsis.size() ? room - kEllipsis.size() : 0;
+  return std::string(kEllipsis) + std::string(path.substr(path.size() - kept));
+}
+
+// label, the path and tail in at most width characters.
+std::string path_line(std::string_view label, std::string_view path, std::string_view tail,
+                      std::size_t width) {
+  return std::string(label) + fitted(path, width - label.size() - tail.size()) + std::string(tail);
+}
 
 const char* computer_name() { return hc >= 0 && hc < static_cast<int>(std::size(tipoC)) ? tipoC[hc] : ""; }
 const char* autoqx() { return bytes == kBytesAutoqx ? kAutoqx : ""; }
@@ -43,13 +68,13 @@ void status_line() {
     case 1: cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)"); break;
     case 2: cprintf("Selezione tipo di Terminale: %s", tipo[hh]); break;
     case 3: cprintf("Nominativo di chi invia    : %s", sigla); break;
-    case 4: cprintf("Nome del File Selezionato  : %s", buf[kRowFile]); break;
+    case 4: cputs(path_line(kFileStatus, buf[kRowFile], "", kStatusLineMax)); break;
     case 5: cprintf("Breve Descrizione del File : %s", buf[kRowLabel]); break;
     case 6: cprintf("Bytes delle parti(Split)   : %ld%s", static_cast<long>(bytes), autoqx()); break;
     case 7: cprintf("Genere del File            : %s", buf[kRowCategory]); break;
     case 8: cprintf("Tipo di Computer           : %s", computer_name()); break;
     case 9: cprintf("Destinazione-indirizzo     : %s", buf[kRowDestination]); break;
-    case 10: cprintf("File di Testo inserito     : %s", buf[kRowInclude]); break;
+    case 10: cputs(path_line(kIncludeStatus, buf[kRowInclude], "", kStatusLineMax)); break;
   }
 }
 
@@ -151,7 +176,9 @@ void draw_menu() {
   cprintf("\r\n  Type select  : %s", tipo[hh]);
   cprintf("\r\n  Callsign     : %s", sigla);
   if (count > 0) {
-    cprintf("\r\n  Files Select : %s %ldk %d Parts", buf[kRowFile], lung / 1024, count);
+    char size_and_count[48];
+    std::snprintf(size_and_count, sizeof size_and_count, " %ldk %d Parts", lung / 1024, count);
+    cputs("\r\n" + path_line(kFileLabel, buf[kRowFile], size_and_count, kMenuLineMax));
   } else {
     cprintf("\r\n  Files Select :");
     buf[kRowFile][0] = '\0';
@@ -161,7 +188,7 @@ void draw_menu() {
   cprintf("\r\n  Type file    : %s", buf[kRowCategory]);
   cprintf("\r\n  Computer     : %s", computer_name());
   cprintf("\r\n  Destination  : %s", buf[kRowDestination]);
-  cprintf("\r\n  Include Text : %s", buf[kRowInclude]);
+  cputs("\r\n" + path_line(kIncludeLabel, buf[kRowInclude], "", kMenuLineMax));
   marker(select, color::kWhite);
   tempo = platform::time();
 }

@@ -7,6 +7,7 @@
 #include "console/menu.h"
 #include "console/settings.h"
 #include "console/state.h"
+#include "console/uscita.h"
 #include "console/window.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
@@ -107,6 +108,7 @@ void mouseKO() { mouse_hide(); }
 
 void main(int argc, char** argv) {
   connect_engine();
+  platform::on_interrupt(uscita);  // Ctrl-C leaves as Esc does on the menu
   const bool quiet = quiet_start(argc, argv);
   curX = wherex();
   curY = wherey();

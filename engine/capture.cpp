@@ -22,7 +22,6 @@ constexpr std::string_view kChecksumStart = "CRC ";
 constexpr std::string_view kMarkerPair = "\xB0\xB1";
 constexpr int kHeaderWords = 10;
 constexpr int kTitleNameWidth = 12;
-constexpr long kLargestFile = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -229,7 +228,7 @@ class capture_reader {
     part.splitsize = h.splitsize;
     return !part.base.empty() && h.parts >= 1 && h.parts <= kMaxParts && h.part >= 1 &&
            h.part <= h.parts && h.splitsize >= 1 && h.splitsize <= kMaxLines && h.length > 0 &&
-           h.length <= kLargestFile;
+           h.length <= kMaxFileLength;
   }
 
   // A line of the part file: the received line with its CR LF when the

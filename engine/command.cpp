@@ -144,6 +144,12 @@ int run_operation(const Settings& s) {
 
 }  // namespace
 
+bool makes_part_files(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  // An error report goes to the encoder, which turns it into correction files.
+  return choose_operation(name) == Operation::encode && !(dot && extension_is(dot, ".err"));
+}
+
 int pippo() {
   endstr.reset();
   clear_success();
@@ -162,7 +168,8 @@ int pippo() {
   init_decodetab();
   init_codetab();
 
-  if (!settings.filename || !settings.filename[0]) {
+  // An empty row is a file name too: the decoder's "Can't open" answers it.
+  if (!settings.filename) {
     print("\aNo file name given.\n"
           "Usage: file [original] [-S lines | -SP parts | -SB bytes] [-R part] [-TB file] [-T text] [-Y]\n"
           "Break.\n");

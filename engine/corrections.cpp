@@ -11,7 +11,6 @@
 //   " P00:"        the end of the body
 //   "CRC XXXX"     over the title line through " P00:"
 //   " stop_text."  and the end text, when one was given
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +27,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
+#include "engine/received_name.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -51,7 +51,7 @@ const char* const kWriteError = "\n\aWrite error. Break.\n";
 // What the title line of an error report says about the original file:
 // "QORVA error report: NAME.EXT 08A[ /long name/] 20000".
 struct report_title {
-  std::string name;  // lower case, at most 12 characters
+  std::string name;  // reduced to a plain 8.3 name; empty when none is left
   std::uint16_t lines = 0;
   long length = 0;  // 0: not given
 };
@@ -68,10 +68,10 @@ report_title parse_title(const char* line) {
     return std::string_view(start, static_cast<std::size_t>(p - start));
   };
   report_title title;
-  title.name = to_lower(take_word().substr(0, kReportedNameWidth));
-  skip_blanks();
-  title.lines = get_hex(p);
-  take_word();
+  // Reduced as a name from a part header is: a plain 8.3 name here.
+  title.name = received_file_name(take_word().substr(0, kReportedNameWidth));
+  // Each field is a word of its own: "000" must not reach into the length.
+  title.lines = get_hex(std::string(take_word()).c_str());
   skip_blanks();
   if (*p == '/') {
     const char* close = std::strchr(p + 1, '/');
@@ -92,37 +92,17 @@ bool read_title(std::FILE* report, report_title& title) {
   return false;
 }
 
-// The report comes from another station: its name may only name a file,
-// never a directory, or a report could have us send any file we can read.
-bool is_plain_name(const std::string& name) {
-  return !split_path(name).name.empty() && name != ".." && name.find_first_of("/\\:") == std::string::npos;
-}
-
 bool ends_in_separator(std::string_view path) {
   return !path.empty() && (path.back() == '/' || path.back() == '\\' || path.back() == ':');
 }
 
-// The host file system tells case apart, the report's name is lower case:
-// an exact match wins, else the first name that differs only in case.
-std::string find_in_directory(const std::string& dir, const std::string& name) {
-  std::string exact = dir + name;
-  if (test_exist(exact.c_str()) == 0) return exact;
-  std::error_code error;
-  namespace fs = std::filesystem;
-  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
-  }
-  return exact;
-}
-
 // searchbin names the original file itself, or the directory to look in.
 std::string original_path(const char* searchbin, const std::string& reported) {
-  if (!searchbin || !*searchbin) return find_in_directory("", reported);
+  if (!searchbin || !*searchbin) return existing_name("", reported);
   std::string bin = searchbin;
   std::error_code error;
-  if (ends_in_separator(bin)) return find_in_directory(bin, reported);
-  if (std::filesystem::is_directory(bin, error)) return find_in_directory(bin + "/", reported);
+  if (ends_in_separator(bin)) return existing_name(bin, reported);
+  if (std::filesystem::is_directory(bin, error)) return existing_name(bin + "/", reported);
   return bin;
 }
 
@@ -353,8 +333,8 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
     print(kInvalidReport, report);
     return 7;
   }
-  if (!is_plain_name(title.name)) {
-    print("\a'%s': the reported name '%s' is not a plain file name. Break.\n", report, title.name.c_str());
+  if (title.name.empty()) {
+    print("\a'%s': the error report names no usable file. Break.\n", report);
     return 7;
   }
   // The lines per part place every listed line in the original: without
@@ -372,13 +352,19 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   }
   std::uint32_t ftimestamp = get_filetime(original.get());
   long length = file_length(original.get());
-  if (title.length != 0 && title.length != length) {
+  // Without a length that matches, a report could name any file here (a
+  // mailbox's MAIL.IN) and have its lines sent out.
+  if (title.length == 0) {
+    print("\aNo filesize in the error report: it cannot be checked against the original file!\nBreak.\n");
+    return 15;
+  }
+  if (title.length != length) {
     print(notsame, "error report");
     return 15;
   }
 
   print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
-  const std::string base = split_path(title.name).name;
+  const std::string base = received_base_name(title.name);
   correction_set set(base, header_block(base, title, length, ftimestamp));
   correction_run run(report, list.get(), original.get(), path, length, title.lines);
   if (int result = run.write(set, size_limit(blocksize))) return result;

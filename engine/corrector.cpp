@@ -57,8 +57,10 @@ const char* after_prefix(const char* line) { return line + std::min<std::size_t>
 
 class corrector {
  public:
-  explicit corrector(const char* name) : name_(name) {
+  corrector(const char* name, const char* set_metafile)
+      : set_metafile_(set_metafile ? set_metafile : "") {
     path_parts path = split_path(name);
+    name_ = existing_name(path.dir, path.name + path.ext);
     dir_ = path.dir;
     base_ = part_base_name(path.name);
     ext_ = part_extension(path.ext);
@@ -72,7 +74,7 @@ class corrector {
       if (number > 0) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".c%02x", number);
-        file = dir_ + base_ + ext;
+        file = existing_name(dir_, base_ + ext);
         if (!sequence || test_exist(file.c_str()) != 0) break;
       }
       if (meta_ && index_.lines_left <= 0) break;
@@ -96,8 +98,10 @@ class corrector {
       print("\a\n'%s': invalid correction file. Break.\n", file.c_str());
       return 0;
     }
-    if (!meta_)
+    if (!meta_) {
+      if (!belongs_to_set(title, file)) return 0;
       if (int result = open_metafile(title)) return result;
+    }
     if (!relates(title)) {
       print("\a\nCorrection file '%s.%s' and metafile '%s' do not relate\n", base_.c_str(), ext_.c_str(),
             meta_name_.c_str());
@@ -136,6 +140,20 @@ class corrector {
            (title.length == 0 || title.length == static_cast<long>(index_.length));
   }
 
+  // Beside a decoded set only the correction files of that set are applied:
+  // one that names another original must not fill that file's metafile.
+  bool belongs_to_set(const correction_title& title, const std::string& file) const {
+    const std::string named = metafile_of(title);
+    if (set_metafile_.empty() || strcasecmp(named.c_str(), set_metafile_.c_str()) == 0) return true;
+    print("\a\nCorrection file '%s' is for '%s', not for metafile '%s'. Not applied.\n", file.c_str(),
+          received_file_name(title.filename).c_str(), set_metafile_.c_str());
+    return false;
+  }
+
+  static std::string metafile_of(const correction_title& title) {
+    return received_base_name(title.filename) + ".qmf";
+  }
+
   // A time of 0 is no time at all.
   bool times_agree(const correction_title& title) const {
     return title.timestamp == 0 || index_.timestamp == 0 || title.timestamp == index_.timestamp;
@@ -151,7 +169,7 @@ class corrector {
   // The metafile is named after the original file of the first usable
   // correction file, and stays open for all of them.
   int open_metafile(const correction_title& title) {
-    meta_name_ = received_base_name(title.filename) + ".qmf";
+    meta_name_ = existing_name("", metafile_of(title));
     meta_.reset(std::fopen(meta_name_.c_str(), "r+b"));
     if (!meta_) {
       print(cant, meta_name_.c_str());
@@ -223,7 +241,7 @@ class corrector {
       write_index(meta_.get(), index_, 0);
       close_metafile();
       w_index_err(index_, 1);
-      print("\nCorrection of %s not successful.\n", index_.filename);
+      print("\nCorrection of %s not successful.\n", output_.c_str());
       return 16;
     }
     if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
@@ -242,6 +260,7 @@ class corrector {
   }
 
   std::string name_;
+  std::string set_metafile_;  // empty: the metafile the titles name
   std::string dir_, base_, ext_;  // of the name given; base and extension cleaned
   m_index index_{};
   unique_file meta_;
@@ -253,9 +272,9 @@ class corrector {
 
 }  // namespace
 
-int correct_meta(const char* name, int /*itsacor*/) {
+int correct_meta(const char* name, int /*itsacor*/, const char* set_metafile) {
   // The corrector holds the 16 KB bitmap; keep it off the stack.
-  return std::make_unique<corrector>(name)->run();
+  return std::make_unique<corrector>(name, set_metafile)->run();
 }
 
 }  // namespace engine

@@ -25,7 +25,6 @@ constexpr const char* kDone = "done...";
 constexpr int kReadWidth = 80;            // the line reader's width for part files
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
-constexpr long kMaxLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;
 constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
 constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
 
@@ -74,6 +73,7 @@ class decode_run {
  public:
   explicit decode_run(int flag) : flag_(flag) {}
   int decode(const char* name);
+  const std::string& metafile() const { return metaname_; }
 
  private:
   bool read_line() {
@@ -84,6 +84,8 @@ class decode_run {
     progress(part_name_.c_str(), part_, parts_, lines_, rebuilt_, status);
   }
   int fail(int result);
+  bool metafile_exists() const;
+  bool name_metafile();
   int open_part();
   bool other_part_present() const;
   void mark_part_missing(int part);
@@ -133,14 +135,11 @@ int decode_run::decode(const char* name) {
   dir_ = path.dir;
   base_ = part_base_name(path.name);
   metaname_ = base_ + ".qmf";
-  if (test_exist(metaname_.c_str()) == 0) {
-    print("\aMetafile '%s' already exists.\n", metaname_.c_str());
-    return 19;
-  }
+  if (metafile_exists()) return 19;
   index_.clear();
-  if (test_exist((dir_ + base_ + ".p01").c_str()) == 0) {
+  if (test_exist(existing_name(dir_, base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
-  } else if (test_exist((dir_ + base_ + ".qvl").c_str()) == 0) {
+  } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
   } else if (missing_parts && other_part_present()) {
     parts_ = kMaxParts;  // until a header gives the number
@@ -172,7 +171,7 @@ int decode_run::decode(const char* name) {
 
 int decode_run::open_part() {
   part_name_ = part_file_name(base_, part_, parts_);
-  in_ = std::fopen((dir_ + part_name_).c_str(), "rb");
+  in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
   if (!in_) {
     if (missing_parts) return kPartMissing;
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
@@ -187,7 +186,7 @@ int decode_run::open_part() {
 
 bool decode_run::other_part_present() const {
   for (int part = 2; part <= kMaxParts; ++part)
-    if (test_exist((dir_ + part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
+    if (test_exist(existing_name(dir_, part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
   return false;
 }
 
@@ -238,6 +237,7 @@ int decode_run::read_header() {
   }
   f_lines_ = last_line_of(part_);
   if (!meta_) {
+    if (name_metafile()) return 19;
     meta_ = std::fopen(metaname_.c_str(), "wb");
     if (!meta_) {
       print(cant, metaname_.c_str());
@@ -266,13 +266,30 @@ int decode_run::check_header(header_fields& h, bool& reference) {
   return 0;
 }
 
+bool decode_run::metafile_exists() const {
+  const std::string found = existing_name("", metaname_);
+  if (test_exist(found.c_str()) != 0) return false;
+  print("\aMetafile '%s' already exists.\n", found.c_str());
+  return true;
+}
+
+// The metafile takes the name of the original file, which is also the name
+// of the error report and of the correction files that come back: the loop
+// closes whatever the parts were called. True when one of that name exists.
+bool decode_run::name_metafile() {
+  const std::string named = received_base_name(index_.filename) + ".qmf";
+  if (named == metaname_) return false;
+  metaname_ = named;
+  return metafile_exists();
+}
+
 // The header of part 1 sets what the others must agree on. A header whose
 // numbers the format cannot hold, or whose name leaves no plain file name
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
   if (output.empty() || h.parts < 1 || h.part > h.parts || h.splitsize == 0 || h.splitsize > kMaxLines ||
-      h.length <= 0 || h.length > kMaxLength)
+      h.length <= 0 || h.length > kMaxFileLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
@@ -398,9 +415,12 @@ int decode_run::complete() {
 
 }  // namespace
 
-int decode_file(const char* name, int flag) {
+int decode_file(const char* name, int flag, std::string* metafile) {
   // The run holds the 16 KB bitmap; keep it off the stack.
-  return std::make_unique<decode_run>(flag)->decode(name);
+  const auto run = std::make_unique<decode_run>(flag);
+  const int result = run->decode(name);
+  if (metafile) *metafile = run->metafile();
+  return result;
 }
 
 void decode_n_write(std::FILE* out, const char* line, int length) {

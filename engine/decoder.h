@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace engine {
 
@@ -17,8 +18,12 @@ namespace engine {
 //    5 a header is corrupted or does not belong to the set
 //    8 more than 255 parts          9 bit 8 was stripped in transfer
 //   11 lines are missing: metafile with index info and error report written
-//   19 the metafile BASE.qmf already exists; nothing was done
-int decode_file(const char* name, int flag);
+//   19 the metafile already exists; nothing was done
+// The metafile is named after the original file that the headers name
+// (NAME.qmf), as its error report and the correction files that answer it
+// are, whatever the part files are called. metafile, when given, receives
+// the name of the metafile written or found.
+int decode_file(const char* name, int flag, std::string* metafile = nullptr);
 
 // Writes the first length (0 to 62) of the 62 bytes that the 64 data
 // characters of line stand for; a failed write ends the program.

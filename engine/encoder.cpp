@@ -3,8 +3,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
@@ -63,6 +65,18 @@ void end_line(char* line) { std::memcpy(line + kLineChars, kLineEnd.data(), kLin
 void put_line(std::FILE* out, char* line) {
   end_line(line);
   std::fwrite(line, 1, kDiskLine, out);
+}
+
+// The end text as the last line; a line feed inside it also ends a line in
+// CR LF, as every line end of a text file does.
+void put_end_text(std::FILE* out, std::string_view text) {
+  for (std::size_t from = 0;;) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    std::fwrite(text.data() + from, 1, end - from, out);
+    std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
+    if (end == text.size()) return;
+    from = end + 1;
+  }
 }
 
 // The data lines of one part: the input from its position on, at most
@@ -134,10 +148,7 @@ bool write_part(Job& job, int part) {
   format_stop_line(line, to_upper(file_name).c_str(), job.parts, job.ftimestamp);
   put_line(out.get(), line);
   top_bottom(out.get(), job.stop_buf, job.hdrname.c_str(), part, job.parts);
-  if (endstr) {
-    std::fwrite(endstr->data(), 1, endstr->size(), out.get());
-    std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out.get());
-  }
+  if (endstr) put_end_text(out.get(), *endstr);
 
   if (std::ferror(job.in)) {
     print("\a\n'%s': Read error. Break.\n", job.name);

@@ -1,11 +1,13 @@
 #include "engine/files.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -95,7 +97,9 @@ int my_putc(int c, std::FILE* stream) {
 }
 
 int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
-  std::FILE* file = std::fopen(filename, "r+b");
+  // Only writing needs write access: a read-only report or correction file
+  // can still be verified.
+  std::FILE* file = std::fopen(filename, flag == 0 ? "r+b" : "rb");
   if (!file) {
     print(cant, filename);
     return 2;
@@ -142,6 +146,18 @@ int test_exist(const char* filename) {
   if (!file) return 1;
   std::fclose(file);
   return 0;
+}
+
+std::string existing_name(const std::string& dir, const std::string& name) {
+  std::string exact = dir + name;
+  if (test_exist(exact.c_str()) == 0) return exact;
+  std::error_code error;
+  namespace fs = std::filesystem;
+  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
+  }
+  return exact;
 }
 
 int test_file(std::FILE* stream, char* name, int flag, int namsize) {

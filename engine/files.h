@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -37,6 +38,12 @@ int crc_file(const char* filename, const char* s1, const char* s2, int flag);
 
 // 0 when the file can be opened for reading, else 1.
 int test_exist(const char* filename);
+
+// The path under which name exists in dir (empty: the current directory,
+// else ending in a separator): the exact name first, else the first entry
+// that differs from it only in letter case (sets saved as PROGRAM.P01). The
+// exact path when neither exists.
+std::string existing_name(const std::string& dir, const std::string& name);
 
 // Asks before an existing file is overwritten (unless noquery is set).
 // name is a buffer of at least namsize + 1 characters; with flag nonzero the

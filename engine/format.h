@@ -16,6 +16,7 @@ constexpr int kDiskLine = 71;        // a framed line with its CR LF
 constexpr int kLineBuffer = 81;      // room for any framed line and its NUL
 constexpr int kMaxLines = 512;       // lines per part
 constexpr int kMaxParts = 255;
+constexpr long kMaxFileLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;  // 8094720
 constexpr int kHeaderNameWidth = 12; // NAME.EXT
 constexpr int kBaseWidth = 8;
 constexpr int kExtWidth = 3;

@@ -175,16 +175,25 @@ int read_index(std::FILE* file, m_index& index) {
 
   // Runs are checked before a bit is set: received index info must never
   // reach outside the bitmap.
-  std::uint32_t previous_end = 0;
+  std::uint32_t previous_end = 0, missing_count = 0;
   for (std::uint32_t first; (first = read_ulong(file)) != kEndMark;) {
     const std::uint32_t end = read_ulong(file);
     if (std::feof(file) || first < previous_end || end <= first || end > kBitmapLines)
       return no_index_info();
     set_run(index, first, end);
+    missing_count += end - first;
     previous_end = end;
   }
   index.length = read_ulong(file);
   if (std::feof(file) || std::ferror(file)) return no_index_info();
+  // The index info stands right after the data: a length that disagrees
+  // with its own offset, or that no set can have, would have a later write
+  // or cut grow the file to gigabytes.
+  if (index.length != offset || index.length > kMaxFileLength) return no_index_info();
+  // Lines past the file's end can never come, and a count that disagrees
+  // with the runs would report an incomplete file complete.
+  const std::uint32_t lines = (index.length + kLineBytes - 1) / kLineBytes;
+  if (previous_end > lines || missing_count != static_cast<std::uint32_t>(index.lines_left)) return no_index_info();
   std::fseek(file, 0, SEEK_SET);
   return 0;
 }
@@ -217,11 +226,12 @@ int write_index(std::FILE* file, const m_index& index, int flag) {
 int w_index_err(const m_index& index, int flag) {
   const std::string base = received_base_name(index.filename);
   if (base.empty()) {
-    print("\a\n'%s': No usable file name. Break.\n", index.filename);
+    // The name is received data: it is not shown.
+    print("\a\nThe index info names no usable file. Break.\n");
     return 2;
   }
   if (flag == 0) {
-    const std::string metafile = base + ".qmf";
+    const std::string metafile = existing_name("", base + ".qmf");
     std::FILE* meta = std::fopen(metafile.c_str(), "r+b");
     if (!meta) {
       print(cant, metafile.c_str());
@@ -244,7 +254,8 @@ int w_index_err(const m_index& index, int flag) {
 
 int make_new_err(const char* name) {
   print("-----------------------\nRecreating error report\n-----------------------\n\n");
-  std::FILE* meta = std::fopen(name, "rb");
+  const path_parts path = split_path(name);
+  std::FILE* meta = std::fopen(existing_name(path.dir, path.name + path.ext).c_str(), "rb");
   if (!meta) {
     print(cant, name);
     return 2;

@@ -31,8 +31,10 @@ int control_decode(const char* name);
 // brings NAME.c01, NAME.c02 ... with it as long as they exist. 0 when the
 // original file is complete, 16 when lines are still missing (index info and
 // error report rewritten), 18 when the file times differ, 2 or 7 when a file
-// cannot be opened, is damaged or unusable.
-int correct_meta(const char* name, int itsacor);
+// cannot be opened, is damaged or unusable. With set_metafile, only
+// correction files whose title names that metafile's original are applied
+// (control_decode: the set just decoded); the others are refused.
+int correct_meta(const char* name, int itsacor, const char* set_metafile = nullptr);
 
 // Recreates the error report from the metafile `name`. 0 when written.
 int make_new_err(const char* name);

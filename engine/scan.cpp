@@ -231,7 +231,7 @@ class station {
         set.written = write_piece(name, copy->text) && set.written;
         found.push_back(part);
       } else {
-        (test_exist(name.c_str()) == 0 ? here : missing).push_back(part);
+        (test_exist(existing_name("", name).c_str()) == 0 ? here : missing).push_back(part);
       }
     }
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),

@@ -1,8 +1,10 @@
 // The corrector on one to three received correction files against the
 // metafile a sound decode left. Lines that the metafile already holds are
-// never touched, and a completed file has exactly the original's length.
+// never touched, and a success leaves a complete file of exactly the
+// original's length.
 #include <string>
 
+#include "completeness.h"
 #include "support.h"
 #include "transfer.h"
 
@@ -28,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string metafile = std::string(fuzz::kBaseName) + ".qmf";
   fuzz::enter_work_dir();
   fuzz::write_file(metafile, transfer.metafile);
+  const fuzz::MissingLines missing = fuzz::mark_missing_lines(metafile);
+  if (!missing.readable) fuzz::fail("the transfer's metafile has no sound index info");
   auto corrections = fuzz::split_files(fuzz::as_text(data, size), 3);
   for (std::size_t n = 0; n < corrections.size(); ++n) fuzz::write_file(fuzz::correction_name(n), corrections[n]);
 
   const int result = fuzz::run_engine({fuzz::correction_name(0), "-Y"});
+  fuzz::expect_complete_on_success(missing);
   if (result == kComplete || result == kStillMissing) {
     const std::string after = fuzz::read_file(result == kComplete ? fuzz::kOriginalName : metafile);
     if (result == kComplete && after.size() != transfer.original.size())

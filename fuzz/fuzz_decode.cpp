@@ -15,8 +15,16 @@ constexpr std::size_t kMostParts = 3;
 constexpr int kComplete = 0, kIncomplete = 11;
 constexpr int kFailures[] = {2, 3, 4, 5, 8, 9};
 
+// The metafile takes the name the headers give the original file, whatever
+// the part files are called.
+bool metafile_left() {
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().extension() == ".qmf") return true;
+  return false;
+}
+
 void expect_decode_state(int result) {
-  const bool metafile = std::filesystem::exists(std::string(fuzz::kBaseName) + ".qmf");
+  const bool metafile = metafile_left();
   bool failed = false;
   for (int failure : kFailures) failed = failed || result == failure;
   if ((result == kComplete || failed) && metafile)

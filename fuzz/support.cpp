@@ -11,6 +11,8 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "engine/format.h"
+#include "engine/metafile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +20,12 @@ namespace fuzz {
 namespace {
 
 constexpr const char* kWorkName = "work";
+
+// No file the engine writes outgrows the metafile of the largest set: its
+// data and an index info that lists every other line as missing.
+constexpr std::uintmax_t kLargestIndexInfo = 12 + engine::kFilenameSize + engine::kFullNameSize + 10 +
+                                             engine::kBitmapLines / 2 * 8 + 8;
+constexpr std::uintmax_t kLargestFile = engine::kMaxFileLength + kLargestIndexInfo;
 
 struct WorkDir {
   fs::path base;      // private to this process; holds only the work directory
@@ -121,7 +129,12 @@ void end_input() {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.base)) {
     if (entry.path().filename() != kWorkName) fail("written outside the current directory: " + entry.path().string());
   }
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir.work)) fs::remove_all(entry.path());
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.work)) {
+    if (entry.is_regular_file() && entry.file_size() > kLargestFile)
+      fail("a file larger than the largest set: " + entry.path().filename().string() + ", " +
+           std::to_string(entry.file_size()) + " bytes");
+    fs::remove_all(entry.path());
+  }
   if (lowest_free_fd() != dir.free_fd_at_entry) fail("a file descriptor was left open");
   fs::current_path(dir.home);
 }

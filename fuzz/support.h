@@ -34,7 +34,8 @@ void enter_work_dir();
 
 // Empties the work directory after one input and aborts on what a received
 // file must never cause: a file written beside it (outside the current
-// directory) or a file descriptor left open.
+// directory), a file larger than the largest set can make, or a file
+// descriptor left open.
 void end_input();
 
 // Runs the engine's entry point with these rows 1 onward.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "platform/cp437.h"
 
@@ -32,22 +33,55 @@ std::string sanitized(std::string_view part, std::size_t max) {
   return out;
 }
 
-// LONGNA~1.TXT: the first letters of the name, "~", a number, the extension.
-std::string alias_for(std::string_view cp_name, const std::set<std::string>& taken) {
-  const std::string_view trimmed = cp_name.substr(std::min(cp_name.find_first_not_of('.'), cp_name.size()));
-  const auto dot = trimmed.rfind('.');
-  const std::string_view base = dot == std::string_view::npos ? trimmed : trimmed.substr(0, dot);
-  const std::string ext = dot == std::string_view::npos ? "" : sanitized(trimmed.substr(dot + 1), kExtMax);
-  for (int n = 1;; ++n) {
+// The parts of a name that its aliases are made of: the first letters of
+// its base and its extension, as an alias spells them.
+struct Stem {
+  std::string base;  // at most the letters the shortest tail ("~1") leaves room for
+  std::string ext;
+
+  explicit Stem(std::string_view cp_name) {
+    const std::string_view trimmed = cp_name.substr(std::min(cp_name.find_first_not_of('.'), cp_name.size()));
+    const auto dot = trimmed.rfind('.');
+    base = sanitized(dot == std::string_view::npos ? trimmed : trimmed.substr(0, dot), kBaseMax - 2);
+    if (dot != std::string_view::npos) ext = sanitized(trimmed.substr(dot + 1), kExtMax);
+  }
+  bool operator<(const Stem& o) const { return std::tie(base, ext) < std::tie(o.base, o.ext); }
+
+  // LONGNA~1.TXT: the first letters of the base, "~", n, the extension.
+  std::string alias(int n) const {
     std::string tail = "~";
     tail += std::to_string(n);
-    std::string alias = sanitized(base, kBaseMax - tail.size());
+    std::string alias = base.substr(0, tail.size() < kBaseMax ? kBaseMax - tail.size() : 0);
     if (alias.empty()) alias.push_back('_');
     alias += tail;
     if (!ext.empty()) alias.append(".").append(ext);
-    if (!taken.count(alias)) return alias;
+    return alias;
   }
-}
+};
+
+// Numbers the aliases of one listing: each name gets the lowest number whose
+// alias is not taken. The taken set only grows while a directory is listed,
+// so the search for a stem goes on from the number its last alias got, and
+// a directory of many long names with the same first letters costs linear
+// time rather than quadratic.
+class AliasNumbers {
+ public:
+  explicit AliasNumbers(std::set<std::string>& taken) : taken_(taken) {}
+
+  std::string next(std::string_view cp_name) {
+    const Stem stem(cp_name);
+    int& n = tried_[stem];
+    std::string alias;
+    do alias = stem.alias(++n);
+    while (taken_.count(alias));
+    taken_.insert(alias);
+    return alias;
+  }
+
+ private:
+  std::set<std::string>& taken_;
+  std::map<Stem, int> tried_;  // the last number tried for a stem
+};
 
 // The aliases given in one host directory during this run. A host name keeps
 // its alias and no other name ever gets it, even after the name is gone, so
@@ -140,14 +174,14 @@ std::vector<Entry> list(const std::string& host_dir) {
     const auto cp = cp437::from_utf8(names[i]);
     if (cp && valid_83(*cp) && taken.insert(cp437::upper(*cp)).second) entries[i].dos = cp437::upper(*cp);
   }
+  AliasNumbers numbers(taken);
   for (Entry& e : entries) {
     if (!e.dos.empty()) continue;
     auto [it, fresh] = given.alias_of.try_emplace(e.host);
     if (fresh) {
       const auto cp = cp437::from_utf8(e.host);
-      it->second = alias_for(cp ? *cp : e.host, taken);
+      it->second = numbers.next(cp ? *cp : e.host);
       given.aliases.insert(it->second);
-      taken.insert(it->second);
     }
     e.dos = it->second;
   }

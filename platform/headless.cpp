@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 
 namespace platform::headless {
 namespace {
@@ -98,6 +99,7 @@ void start(long clock) {
   set_backend(std::move(b));
   reset_screen();
   reset_keyboard();
+  forget_interrupt();
 }
 
 void keys(std::initializer_list<int> values) {

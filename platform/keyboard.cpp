@@ -50,9 +50,13 @@ namespace {
 
 int pending_scan = -1;  // second half of an extended key read by getch
 
+// A key, or 0 when a Ctrl-C came first and no handler ended the program.
 int read_key() {
+  take_interrupt();
   backend().present(true);
-  return backend().next_key();
+  const int k = backend().next_key();
+  take_interrupt();
+  return k;
 }
 
 // Shared by gets and cscanf_word: echoes and edits until a key in stop ends
@@ -92,8 +96,11 @@ std::string read_text(std::size_t max, std::string_view stop, std::string_view s
 
 int bioskey(int cmd) {
   if (cmd == 1) {
+    take_interrupt();
     backend().present(true);
-    return backend().key_waiting() ? 1 : 0;
+    const bool waiting = backend().key_waiting();
+    take_interrupt();
+    return waiting ? 1 : 0;
   }
   return read_key();
 }

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/backend.h"
@@ -12,6 +13,9 @@ std::unique_ptr<Backend>& installed() {
   static std::unique_ptr<Backend> b;
   return b;
 }
+
+volatile std::sig_atomic_t interrupt_pending = 0;
+void (*interrupt_handler)() = nullptr;
 
 }  // namespace
 
@@ -40,5 +44,19 @@ void exit(int code) {
   backend().exit(code);
   std::abort();  // a backend's exit does not return
 }
+
+void request_interrupt() { interrupt_pending = 1; }
+
+bool interrupt_requested() { return interrupt_pending != 0; }
+
+void on_interrupt(void (*handler)()) { interrupt_handler = handler; }
+
+void take_interrupt() {
+  if (!interrupt_pending || !interrupt_handler) return;
+  interrupt_pending = 0;
+  interrupt_handler();
+}
+
+void forget_interrupt() { interrupt_pending = 0; }
 
 }  // namespace platform

@@ -16,4 +16,14 @@ void mouse_hide();
 // Ends the program with code, giving the operator's terminal back.
 [[noreturn]] void exit(int code);
 
+// Ctrl-C: a request to end the program the orderly way. request_interrupt
+// is safe in a signal handler; the handler given to on_interrupt runs at the
+// next take_interrupt, which every key read and poll makes, so a request is
+// taken only where the program stands between two whole steps.
+void request_interrupt();
+bool interrupt_requested();
+void on_interrupt(void (*handler)());
+void take_interrupt();
+void forget_interrupt();  // a fresh backend starts without one
+
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -18,11 +20,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/system.h"
 #include "platform/terminal_keys.h"
 
 namespace platform::terminal {
@@ -31,6 +35,8 @@ namespace {
 constexpr int kPollMillis = 50;                              // how long a poll waits for a key
 constexpr auto kPresentGap = std::chrono::milliseconds(40);  // output bursts
 constexpr int kEscDelayMillis = 25;
+constexpr int kGrowWaitMillis = 500;  // for a terminal that honours the request to grow
+constexpr int kGrowPollMillis = 20;
 
 // DOS colour numbers (blue = 1, red = 4) in curses order.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -51,6 +57,8 @@ void on_signal(int sig) {
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
+
+void on_interrupt_signal(int) { request_interrupt(); }
 
 void restore() {
   if (restored) return;
@@ -83,6 +91,87 @@ char32_t ascii_form(char32_t c) {
   return '?';
 }
 
+constexpr char kHowToGrow[] =
+    "To get 25 rows, make the window taller (drag its edge, maximise it or choose a smaller "
+    "font); inside tmux, whose status line takes a row, enlarge the pane or hide the status "
+    "line (tmux set status off). The menu comes as soon as the terminal is large enough.";
+
+// Text broken into lines of at most width characters, at blanks.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+  std::vector<std::string> rows_of_text(1);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = std::min(text.find(' ', pos), text.size());
+    const std::string word = text.substr(pos, end - pos);
+    const std::size_t wider = rows_of_text.back().size() + 1 + word.size();
+    if (!rows_of_text.back().empty() && static_cast<int>(wider) > width) rows_of_text.emplace_back();
+    if (!rows_of_text.back().empty()) rows_of_text.back() += ' ';
+    rows_of_text.back() += word;
+    pos = end + 1;
+  }
+  return rows_of_text;
+}
+
+struct Size {
+  int cols, rows;
+  bool large_enough() const { return cols >= kScreenWidth && rows >= kScreenHeight; }
+};
+
+Size terminal_size() {
+  struct winsize ws {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return {0, 0};
+  return {ws.ws_col, ws.ws_row};
+}
+
+// The xterm window-size request (CSI 8 ; rows ; columns t), honoured by many
+// emulators, for 80x25 or more; then a moment for the terminal to follow.
+void ask_to_grow() {
+  const Size now = terminal_size();
+  if (now.large_enough()) return;
+  char request[32];
+  std::snprintf(request, sizeof request, "\033[8;%d;%dt", std::max(now.rows, kScreenHeight),
+                std::max(now.cols, kScreenWidth));
+  ssize_t ignored = ::write(STDOUT_FILENO, request, std::strlen(request));
+  (void)ignored;
+  for (int waited = 0; waited < kGrowWaitMillis; waited += kGrowPollMillis) {
+    if (terminal_size().large_enough()) break;
+    ::napms(kGrowPollMillis);
+  }
+  const Size grown = terminal_size();
+  if (grown.large_enough()) ::resizeterm(grown.rows, grown.cols);
+}
+
+// Whether TERM names a terminal that can place the cursor; false with a
+// message on stderr when not.
+bool addressable_terminal() {
+  const char* term = std::getenv("TERM") ? std::getenv("TERM") : "";
+  int error = 0;
+  if (::setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    std::fprintf(stderr, "zoq: cannot use the terminal (TERM=%s)\n", term);
+    return false;
+  }
+  const char* cup = ::tigetstr(const_cast<char*>("cup"));
+  const bool addressable = cup && cup != reinterpret_cast<const char*>(-1);
+  ::del_curterm(cur_term);
+  if (!addressable)
+    std::fprintf(stderr,
+                 "zoq: the terminal cannot place the cursor (TERM=%s); run zoq in a full-screen terminal\n",
+                 term);
+  return addressable;
+}
+
+// Raw keys, but Ctrl-C still raises SIGINT (for the orderly way out); the
+// quit and suspend keys stay plain keys, as they were.
+void keep_interrupt_key() {
+  struct termios t {};
+  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_lflag |= ISIG;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  ::def_prog_mode();
+}
+
 class Terminal final : public Backend {
  public:
   explicit Terminal(bool utf8) : utf8_(utf8) { setup_colors(); }
@@ -93,8 +182,12 @@ class Terminal final : public Backend {
     return !pending_.empty();
   }
 
+  // 0 when a Ctrl-C is waiting to be taken.
   int next_key() override {
-    while (pending_.empty()) read_into_pending(kPollMillis * 4);
+    while (pending_.empty()) {
+      if (interrupt_requested()) return 0;
+      read_into_pending(kPollMillis * 4);
+    }
     const int k = pending_.front();
     pending_.pop_front();
     return k;
@@ -102,7 +195,12 @@ class Terminal final : public Backend {
 
   long now() override { return static_cast<long>(std::time(nullptr)); }
 
-  void sleep(unsigned seconds) override { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+  // Cut short by a Ctrl-C, which the next key read or poll then takes.
+  void sleep(unsigned seconds) override {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!interrupt_requested() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMillis));
+  }
 
   void beep() override { ::beep(); }
   void sound(unsigned hz) override {
@@ -172,22 +270,29 @@ class Terminal final : public Backend {
 
   void show_too_small(int cols, int rows) {
     ::werase(stdscr);
-    char message[96];
-    std::snprintf(message, sizeof message, "ZOQ needs a terminal of 80x25; this one is %dx%d.", cols, rows);
-    ::mvwaddnstr(stdscr, 0, 0, message, cols);
+    char size[96];
+    std::snprintf(size, sizeof size, "ZOQ needs a terminal of 80x25; this one is %dx%d.", cols, rows);
+    int row = 0;
+    for (const std::string& line : wrapped(std::string(size) + " " + kHowToGrow, cols))
+      ::mvwaddnstr(stdscr, row++, 0, line.c_str(), cols);
     ::wrefresh(stdscr);
   }
 
+  // Everything waiting, read as one burst (a key's sequence comes whole);
+  // the first read waits up to millis.
   void read_into_pending(int millis) {
-    ::wtimeout(stdscr, millis);
-    wint_t ch;
-    const int status = ::wget_wch(stdscr, &ch);
-    if (status == ERR) return;
-    if (status == KEY_CODE_YES && ch == static_cast<wint_t>(KEY_RESIZE)) {
-      present(true);
-      return;
+    std::vector<Read> burst;
+    for (::wtimeout(stdscr, millis);; ::wtimeout(stdscr, 0)) {
+      wint_t ch;
+      const int status = ::wget_wch(stdscr, &ch);
+      if (status == ERR) break;
+      if (status == KEY_CODE_YES && ch == static_cast<wint_t>(KEY_RESIZE)) {
+        present(true);
+        continue;
+      }
+      burst.push_back(Read{status == KEY_CODE_YES, static_cast<unsigned>(ch)});
     }
-    if (const int k = pc_key(status == KEY_CODE_YES, ch); k != 0) pending_.push_back(k);
+    for (const int k : pc_keys(burst)) pending_.push_back(k);
   }
 
   bool utf8_;
@@ -204,6 +309,7 @@ bool start() {
     std::fprintf(stderr, "zoq: needs a terminal\n");
     return false;
   }
+  if (!addressable_terminal()) return false;
   const bool utf8 = use_utf8();
   ::tcgetattr(STDIN_FILENO, &saved_termios);
   if (!::newterm(nullptr, stdout, stdin)) {
@@ -217,10 +323,13 @@ bool start() {
   ::nonl();
   ::keypad(stdscr, TRUE);
   ::set_escdelay(kEscDelayMillis);
+  keep_interrupt_key();
   std::atexit(restore);
   // Crashes too: the terminal comes back before the default action (a core dump) runs.
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
     std::signal(sig, on_signal);
+  std::signal(SIGINT, on_interrupt_signal);
+  ask_to_grow();
   set_backend(std::make_unique<Terminal>(utf8));
   return true;
 }

@@ -5,9 +5,11 @@
 namespace platform::terminal {
 
 // Installs the terminal backend; false (with a message on stderr) when
-// standard input and output are no terminal or it cannot be set up. From
-// then on every way out (platform::exit, exit(), SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT, and a crash) gives the operator's terminal back.
+// standard input and output are no terminal, TERM names none that can place
+// the cursor, or it cannot be set up. A terminal smaller than 80x25 is asked
+// to grow. From then on every way out (platform::exit, exit(), SIGTERM,
+// SIGHUP, SIGQUIT, and a crash) gives the operator's terminal back; Ctrl-C
+// and SIGINT become an interrupt request (platform/system.h).
 bool start();
 
 }  // namespace platform::terminal

@@ -1,10 +1,10 @@
 // The browser's listing rows and where its listing file may be made.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/listing_file.h"
 #include "console/listing_rows.h"
@@ -69,7 +69,8 @@ class ListingPlace : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base_); }
 
-  fs::path private_dir() const { return base_ / "temp" / ("zoq-" + std::to_string(geteuid())); }
+  // The one directory earlier versions shared between runs.
+  fs::path old_private_dir() const { return base_ / "temp" / ("zoq-" + std::to_string(geteuid())); }
 
   fs::path base_;
 };
@@ -109,19 +110,35 @@ TEST_F(ListingPlace, TwoBrowsersAtOnceKeepTheirOwnRows) {
   EXPECT_FALSE(one.next(row));
 }
 
-TEST_F(ListingPlace, PrivateDirectoryWhenTheRootRefuses) {
-  console::ListingFile listing(base_ / "no-such-root", base_ / "temp");
-  ASSERT_TRUE(listing.create());
-  EXPECT_EQ(listing.path(), (private_dir() / kName).string());
-  struct stat st;
-  ASSERT_EQ(::lstat(private_dir().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(fs::is_empty(private_dir()));
+TEST_F(ListingPlace, FreshPrivateDirectoryWhenTheRootRefusesGoneAtOnce) {
+  // What another user may have made under the names of earlier runs is never used.
+  fs::create_directory(base_ / "elsewhere");
+  fs::create_directory_symlink(base_ / "elsewhere", old_private_dir());
+  const fs::path no_root = base_ / "no-such-root";
+  console::ListingFile one(no_root, base_ / "temp"), two(no_root, base_ / "temp");
+  ASSERT_TRUE(one.create());
+  ASSERT_TRUE(two.create());
+  const fs::path made = fs::path(one.path()).parent_path();
+  EXPECT_EQ(made.parent_path(), base_ / "temp");
+  EXPECT_EQ(made.filename().string().substr(0, 4), "zoq-");
+  EXPECT_NE(made, fs::path(two.path()).parent_path()) << "each listing file has a directory of its own";
+  EXPECT_NE(made, old_private_dir());
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(base_ / "temp"), {}),
+            std::vector<fs::path>{old_private_dir()})
+      << "the private directories are gone while their files are open";
+  one.add("one");
+  two.add("two");
+  one.rewind();
+  std::string row;
+  ASSERT_TRUE(one.next(row));
+  EXPECT_EQ(row, "one\r\n");
+  EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
+
+  EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "no-such-temp").create());
 }
 
-TEST_F(ListingPlace, NoLinkOrSharedDirectoryIsTrusted) {
+TEST_F(ListingPlace, ALinkUnderTheFileNameIsNotFollowed) {
   fs::create_directory(base_ / "elsewhere");
-  // A link planted under the file's name is not followed: it gives way.
   fs::create_symlink(base_ / "elsewhere" / "target", base_ / "root" / kName);
   {
     console::ListingFile listing(base_ / "root", base_ / "temp");
@@ -130,15 +147,6 @@ TEST_F(ListingPlace, NoLinkOrSharedDirectoryIsTrusted) {
   }
   EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
   EXPECT_TRUE(fs::is_empty(base_ / "root"));
-
-  // A fallback directory others may write to, or a link in its place, is not used.
-  fs::create_directory(private_dir());
-  fs::permissions(private_dir(), fs::perms::all, fs::perm_options::replace);
-  EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "temp").create());
-  fs::remove(private_dir());
-  fs::create_directory_symlink(base_ / "elsewhere", private_dir());
-  EXPECT_FALSE(console::ListingFile(base_ / "no-such-root", base_ / "temp").create());
-  EXPECT_TRUE(fs::is_empty(base_ / "elsewhere"));
 }
 
 }  // namespace

@@ -179,6 +179,51 @@ TEST_F(MenuTest, UscitaRemovesTheWorkFilesAndGivesTheScreenBack) {
   EXPECT_EQ(cursor_screen_y(), 1);
 }
 
+TEST_F(MenuTest, UscitaDeletesNothingThroughALinkInThePlaceOfTheWorkDirectory) {
+  const std::string work = cp437::to_utf8(dispatch::kWorkDir);
+  fs::create_directory("theirs");
+  TempDir::write("theirs/MAIL.IN", "someone's mail");
+  fs::create_symlink("theirs", work);
+
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+  EXPECT_TRUE(fs::is_symlink(work));
+  EXPECT_EQ(TempDir::read("theirs/MAIL.IN"), "someone's mail");
+}
+
+TEST_F(MenuTest, PathsTooLongForTheirRowAreCutOnTheLeft) {
+  std::string dos = dir.dos_path(), host = ".";
+  for (const char* sub : {"SUBDIR01", "SUBDIR02", "SUBDIR03", "SUBDIR04", "SUBDIR05", "SUBDIR06"}) {
+    host += std::string("/") + sub;
+    fs::create_directory(host);
+    dos += std::string(sub) + "\\";
+  }
+  TempDir::write(host + "/DATA.BIN", std::string(10000, 'x'));
+  const std::string file = dos + "DATA.BIN", text = dos + "NOTE.TXT";
+  ASSERT_EQ(file.size(), 78u);
+  std::snprintf(buf[console::kRowFile], console::kRowWidth, "%s", file.c_str());
+  std::snprintf(buf[console::kRowInclude], console::kRowWidth, "%s", text.c_str());
+  console::lung = 10000;
+  const auto tail = [](const std::string& path, std::size_t n) {
+    return "..." + path.substr(path.size() - n);
+  };
+  headless::probe([&] {
+    EXPECT_EQ(menu_line(4), "  Files Select : " + tail(file, 42) + " 9k 2 Parts");
+    EXPECT_EQ(menu_line(5), "  Label        :") << "the later rows stay in place";
+    EXPECT_EQ(menu_line(10), "  Include Text : " + tail(text, 53));
+  });
+  headless::keys({key::kDown, key::kDown, key::kDown});
+  headless::probe([&] {
+    EXPECT_EQ(status_line(), "Nome del File Selezionato  : " + tail(file, 46));
+    EXPECT_EQ(menu_line(4).substr(0, 1) + menu_line(4).substr(73), "\xDB\xDB") << "both markers";
+    EXPECT_EQ(buf[console::kRowFile], file) << "the job has the whole path";
+  });
+  for (int i = 0; i < 6; ++i) headless::keys({key::kDown});
+  headless::probe([&] { EXPECT_EQ(status_line(), "File di Testo inserito     : " + tail(text, 46)); });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+}
+
 }  // namespace
 
 namespace {

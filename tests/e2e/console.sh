@@ -52,14 +52,15 @@ screen | grep -qF "Type Send" && fail "the menu is still on the shell's screen"
 [ -z "$(ls -A "$work" | grep -v '^QVX.DAT$')" ] || fail "files left behind: $(ls -A "$work")"
 
 # A terminal too small gets a message; SIGTERM still gives the terminal back.
-keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+# zoq takes the pid of the shell that writes it down, so the test signals
+# only the process it started.
+keys "clear; sh -c 'echo \$\$ > \"$work/zoq.pid\"; exec \"$build/zoq\" NV'; echo \"EXIT=\$?\"" Enter
 wait_for "Callsign     : QQ0XYZ"
 tmux resize-window -t "$session" -x 60 -y 20
 wait_for "ZOQ needs a terminal of 80x25; this one is 60x20."
 tmux resize-window -t "$session" -x 80 -y 25
 wait_for "Callsign     : QQ0XYZ"
-shell_pid=$(tmux display -p -t "$session" '#{pane_pid}')
-zoq_pid=$(pgrep -P "$shell_pid" zoq) || fail "no zoq process"
+zoq_pid=$(cat "$work/zoq.pid") || fail "no zoq process"
 kill -TERM "$zoq_pid"
 wait_for "EXIT=143"
 [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen on after SIGTERM"

@@ -122,6 +122,7 @@ TEST_F(CommandTest, OperationChosenByExtension) {
       {"plain", ""},
       {"dir.d/absent", "\a'dir.d/absent' not found. Break.\n"},  // the dot of a directory counts
       {"set", "\a\n'set.qvl/p01': Can't open. Break.\n"},
+      {"", "\a\n'.qvl/p01': Can't open. Break.\n"},  // an empty row is a name too
       {"a.qvl", "\a\n'a.qvl/p01': Can't open. Break.\n"},
       {"a.P01", "\a\n'a.qvl/p01': Can't open. Break.\n"},
       {"a.qvlx", "\a\n'a.qvl/p01': Can't open. Break.\n"},
@@ -145,7 +146,7 @@ TEST_F(CommandTest, OperationChosenByExtension) {
 }
 
 TEST_F(CommandTest, NoFileName) {
-  for (const std::vector<const char*>& rows : {std::vector<const char*>{}, {"-Y"}, {""}}) {
+  for (const std::vector<const char*>& rows : {std::vector<const char*>{}, {"-Y"}}) {
     output.clear();
     EXPECT_EQ(run(rows), 2);
     EXPECT_FALSE(last_ok());

@@ -107,6 +107,16 @@ TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
   EXPECT_NE(output.find("\nCorrection successful! 'test.bin', 20000 bytes.\n"), std::string::npos);
 }
 
+TEST_F(CorrectorTest, FindsCorrectionFilesAndMetafileInAnyLetterCase) {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    std::filesystem::rename(name, name == "test.qmf" ? "Test.Qmf" : to_upper(name));
+  }
+  EXPECT_EQ(correct_meta("test.cor", 1), 0) << output;
+  EXPECT_EQ(read_file("test.bin"), original);
+  EXPECT_FALSE(exists("Test.Qmf"));
+}
+
 TEST_F(CorrectorTest, PartialCorrectionKeepsIndexAndReportTrue) {
   std::filesystem::rename("test.c01", "later.c01");
   const Lines remaining = minus(missing, lines_in("test.cor"));

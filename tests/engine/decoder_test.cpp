@@ -189,6 +189,7 @@ TEST_F(DecoderTest, WarnsWhenMoreThanATenthOfTheLinesIsMissing) {
     ASSERT_EQ(decode(s), 11);
     EXPECT_EQ(missing == 11, output.find("More than 10% of all lines are corrupted!") != std::string::npos);
     std::filesystem::remove("w.err");
+    std::filesystem::remove("w.qmf");
   }
 }
 
@@ -330,6 +331,34 @@ TEST_F(DecoderTest, ExistingMetafileBlocksDecoding) {
   EXPECT_EQ(decode(set), 19);
   EXPECT_EQ(output, "\aMetafile 'd.qmf' already exists.\n");
   EXPECT_EQ(read_file("d.qmf"), "earlier run");
+}
+
+// Sets saved in other letter cases are found as the DOS layer finds names:
+// the exact name first, then one that differs only in case.
+TEST_F(DecoderTest, FindsPartFilesAndMetafileInAnyLetterCase) {
+  struct Case {
+    const char* given;
+    std::string (*saved_as)(const std::string&);
+  } cases[] = {
+      {"D.P01", [](const std::string& name) { return engine::to_upper(name); }},
+      {"d.p01", [](const std::string& name) { return engine::to_upper(name); }},
+      {"d.P01", [](const std::string& name) { return "D" + name.substr(1, 2) + engine::to_upper(name.substr(3)); }},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t p = 1; p <= set.parts.size(); ++p) write_file(c.saved_as(set.file_name(p)), set.text(p));
+    EXPECT_EQ(engine::decode_file(c.given, 0), 0) << c.given << output;
+    EXPECT_EQ(read_file("d.bin"), data) << c.given;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+  }
+  const part_set single = fixtures::encode_set(data, 10, "d", "D.BIN", kStamp);
+  write_file("D.Qvl", single.text(1));
+  EXPECT_EQ(engine::decode_file("d", 0), 0) << output;
+  EXPECT_EQ(read_file("d.bin"), data);
+
+  write_file("D.QMF", "earlier run");
+  output.clear();
+  EXPECT_EQ(engine::decode_file("d", 0), 19);
+  EXPECT_EQ(output, "\aMetafile 'D.QMF' already exists.\n");
 }
 
 TEST_F(DecoderTest, MoreThan255PartsStopAtPart256) {

@@ -80,34 +80,34 @@ TEST_F(MetafileTest, RunsComeBackExactlyAndAShorterRewriteLeavesNoTrace) {
   const std::vector<LineRun> runs = {{0, 1},       {15, 16},     {16, 48},      {50, 97},
                                  {32767, 32769}, {65535, 65600}, {130000, 130560}};
   auto index = make_index("big.bin", 512, 8094720, runs);
-  write_file("big.qmf", std::string(100, '\0'));
-  index->length = 100;  // the data area only needs to be there
+  write_file("big.qmf", "");
+  std::filesystem::resize_file("big.qmf", 8094720);  // the data area, sparse
   write_index_to("big.qmf", *index);
   auto back = std::make_unique<m_index>();
   ASSERT_EQ(read_index_from("big.qmf", *back), 0);
   EXPECT_EQ(std::memcmp(back->lines_ok, index->lines_ok, sizeof index->lines_ok), 0);
   EXPECT_EQ(back->lines_left, index->lines_left);
   EXPECT_EQ(back->splitsize, 512);
-  EXPECT_EQ(back->length, 100u);
+  EXPECT_EQ(back->length, 8094720u);
   EXPECT_EQ(back->timestamp, 0x56B16DAAu);
   EXPECT_STREQ(back->filename, "big.bin");
 
-  auto fewer = make_index("big.bin", 512, 100, {{3, 4}});
+  auto fewer = make_index("big.bin", 512, 100, {{1, 2}});
   write_index_to("big.qmf", *fewer);
   const std::string bytes = read_file("big.qmf");
   EXPECT_EQ(bytes.size(), 100 + 12 + 8 + 8 + 10 + 8 + 8u);
   EXPECT_EQ(bytes.substr(bytes.size() - 4), le32(100));
   ASSERT_EQ(read_index_from("big.qmf", *back), 0);
   EXPECT_EQ(back->lines_left, 1);
-  EXPECT_TRUE(back->missing(3));
+  EXPECT_TRUE(back->missing(1));
   EXPECT_FALSE(back->missing(0));
 }
 
 TEST_F(MetafileTest, DamagedIndexInfoIsRefusedWithoutTouchingMemoryOutsideTheBitmap) {
   const std::string head = std::string(10, 'd') + "QORVA-index\nx.bin\nx.bin\n" + le32(0);
-  auto info = [&](std::uint16_t splitsize, const std::string& runs) {
+  auto info = [&](std::uint16_t splitsize, const std::string& runs, std::uint32_t length = 10) {
     return head + std::string(reinterpret_cast<const char*>(&splitsize), 2) + le32(1) + runs +
-           le32(0xFFFFFFFF) + le32(10);
+           le32(0xFFFFFFFF) + le32(length);
   };
   struct Case {
     const char* what;
@@ -125,6 +125,12 @@ TEST_F(MetafileTest, DamagedIndexInfoIsRefusedWithoutTouchingMemoryOutsideTheBit
       {"overlapping runs", info(4, le32(20) + le32(30) + le32(25) + le32(40))},
       {"empty run", info(4, le32(9) + le32(9))},
       {"ends inside the runs", (head + std::string("\x04\x00", 2) + le32(1) + le32(1)).append(le32(10))},
+      // A length other than its own offset would have the next write or cut
+      // grow the metafile (or a "corrected" output) to 4 GB.
+      {"length beyond its offset", info(4, le32(0) + le32(1), 0xFFFFFFF0)},
+      {"length before its offset", info(4, le32(0) + le32(1), 9)},
+      {"run past the file's last line", info(4, le32(1) + le32(2))},
+      {"count of missing lines other than the runs'", info(4, "")},
   };
   for (const Case& c : cases) {
     write_file("x.qmf", c.bytes);
@@ -133,9 +139,23 @@ TEST_F(MetafileTest, DamagedIndexInfoIsRefusedWithoutTouchingMemoryOutsideTheBit
     EXPECT_EQ(read_index_from("x.qmf", *index), 1) << c.what;
     EXPECT_EQ(output, "\aNo index info found.\n") << c.what;
   }
-  write_file("x.qmf", info(4, le32(1) + le32(2)));
+  write_file("x.qmf", info(4, le32(0) + le32(1)));
   auto index = std::make_unique<m_index>();
   EXPECT_EQ(read_index_from("x.qmf", *index), 0) << "the well-formed variant is read";
+}
+
+// No set holds more than 255 x 512 x 62 bytes: index info that claims a
+// longer file is refused even where its offset agrees.
+TEST_F(MetafileTest, LengthBeyondTheLargestSetIsRefused) {
+  for (std::uint32_t length : {8094720u, 8094721u}) {
+    write_file("l.qmf", "");
+    std::filesystem::resize_file("l.qmf", length);
+    auto index = make_index("l.bin", 512, length, {{0, 1}});
+    write_index_to("l.qmf", *index);
+    output.clear();
+    auto back = std::make_unique<m_index>();
+    EXPECT_EQ(read_index_from("l.qmf", *back), length > 8094720 ? 1 : 0) << length;
+  }
 }
 
 TEST_F(MetafileTest, ErrorReportListsMissingLinesByPartAndLine) {

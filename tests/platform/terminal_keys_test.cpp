@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/keyboard.h"
 
 namespace {
@@ -30,6 +34,48 @@ TEST(TerminalKeysTest, CharactersGetTheirPcValues) {
                {'1', key::kOneMain}, {'q', 0x1071},       {0xE9, 0x82},      {0x2588, 0xDB},
                {0x4E2D, 0}};
   for (const auto& c : cases) EXPECT_EQ(pc_key(false, c.ch), c.pc) << c.ch;
+}
+
+// A burst as curses reads it: characters, and curses key codes.
+platform::terminal::Read ch(unsigned c) { return {false, c}; }
+platform::terminal::Read fkey(int code) { return {true, static_cast<unsigned>(code)}; }
+
+std::vector<platform::terminal::Read> chars(std::string_view text) {
+  std::vector<platform::terminal::Read> reads;
+  for (const char c : text) reads.push_back(ch(static_cast<unsigned char>(c)));
+  return reads;
+}
+
+TEST(TerminalKeysTest, OnlyALoneEscIsEscAltKeysGetTheirPcValuesOtherSequencesNothing) {
+  const struct {
+    std::vector<platform::terminal::Read> burst;
+    std::vector<int> keys;
+  } cases[] = {
+      {chars("\x1B"), {key::kEsc}},
+      {chars("\x1Bx"), {0x2D00}},  // Alt+X
+      {chars("\x1BX"), {0x2D00}},
+      {chars("\x1Bq"), {0x1000}},
+      {chars("\x1B" "1"), {0x7800}},  // Alt+1, not the browser's "1"
+      {chars("\x1B="), {0x8300}},
+      {chars("\x1BO"), {0x1800}},  // Alt+O when nothing follows
+      {chars("a\x1Bxb"), {0x1E61, 0x2D00, 0x3062}},
+      {chars("\x1B[200~"), {}},  // unknown CSI sequences
+      {chars("\x1B[1;5Px"), {0x2D78}},
+      {chars("\x1B[I"), {}},
+      {chars("\x1BOPx"), {0x2D78}},  // SS3
+      {chars("\x1B;"), {}},
+      {chars("\x1B\x1B"), {}},
+      {{ch(0x1B), fkey(KEY_UP)}, {}},  // Alt+Up
+      {{ch(0x1B), ch(0x1B), fkey(KEY_UP), fkey(KEY_DOWN)}, {key::kDown}},
+      {{fkey(KEY_F(2)), ch(0x1B)}, {key::kF2, key::kEsc}},
+      {{ch(0x1B), ch(0x2588)}, {}},
+      {{fkey(KEY_MOUSE), ch('q')}, {0x1071}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& r : c.burst) shown += r.function_key ? "<key>" : std::to_string(r.ch) + " ";
+    EXPECT_EQ(platform::terminal::pc_keys(c.burst), c.keys) << shown;
+  }
 }
 
 }  // namespace

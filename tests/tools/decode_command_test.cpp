@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 
 class DecodeCommandTest : public ScratchDirTest {
  protected:
-  int run(const std::string& args) {
-    const std::string command =
-        "cd " + dir_.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
-    const int status = std::system(command.c_str());
-    out_ = read("stdout.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::string& args) { return qorva_in(dir_, args, out_); }
   std::int64_t mtime(const std::string& name) {
     struct stat info {};
     stat((dir_ / name).c_str(), &info);

@@ -237,6 +237,27 @@ TEST_F(Faults, ReadOnlyDirectoryStopsEveryWriter) {
   EXPECT_FALSE(fs::exists(dir_ / "data.qmf"));
 }
 
+// Verifying a checksum only reads: a report or correction file kept
+// read-only (mode 444) is used like any other.
+TEST_F(Faults, ReadOnlyReportAndCorrectionFileAreUsed) {
+  encode(3000, 20);
+  lose_first_data_line(part(2));
+  ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
+  write_file(dir_ / "data.bin", original_);
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "data.qmf", fs::perms::others_write, fs::perm_options::add);
+  fs::permissions(dir_ / "data.err", read_only);
+  Outcome report = run_qorva(dir_, {"data.err", "-Y"}, {.unprivileged = true});
+  EXPECT_EQ(report.status, 0) << report.output;
+  fs::remove(dir_ / "data.bin");
+  fs::permissions(dir_ / "data.cor", read_only);
+  Outcome correction = run_qorva(dir_, {"data.cor", "-Y"}, {.unprivileged = true});
+  EXPECT_EQ(correction.status, 0) << correction.output;
+  std::ifstream decoded(dir_ / "data.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(decoded), std::istreambuf_iterator<char>()), original_);
+}
+
 TEST_F(Faults, PartFileThatIsADirectoryStopsTheDecode) {
   for (int which : {1, 2}) {
     SCOPED_TRACE("part " + std::to_string(which));

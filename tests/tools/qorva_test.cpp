@@ -75,7 +75,9 @@ TEST_F(QorvaTest, FailuresGiveTheEngineResult) {
   EXPECT_EQ(err_, "qorva: nothing done (result 1, see qorva --help)\n");
   EXPECT_EQ(run("s.bin -S 1"), 8);
   EXPECT_EQ(err_, "qorva: nothing done (result 8, see qorva --help)\n");
-  EXPECT_EQ(run(""), 2);
+  EXPECT_EQ(run("''"), 2);
+  EXPECT_EQ(out_, "\a\n'.qvl/p01': Can't open. Break.\n");
+  EXPECT_EQ(run("-Y"), 2);
   EXPECT_EQ(out_.substr(0, 20), "\aNo file name given.");
   EXPECT_EQ(run("parts.qvl"), 2);
 }

@@ -4,11 +4,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+// Runs qorva with args (shell words) in dir, standard input empty; its exit
+// status (-1 when it did not exit), and in output what it printed.
+inline int qorva_in(const std::filesystem::path& dir, const std::string& args, std::string& output) {
+  const std::string command = "cd " + dir.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(dir / "stdout.txt", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  output = bytes.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ScratchDirTest : public ::testing::Test {
  protected:

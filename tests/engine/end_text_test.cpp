@@ -1,0 +1,36 @@
+// The end text (-T) is the last line of every text file the engine writes;
+// a line feed inside it ends a line in CR LF like every other line end.
+#include <functional>
+#include <string>
+
+#include "correction_fixtures.h"
+#include "engine/encoder.h"
+#include "engine/state.h"
+
+namespace engine {
+namespace {
+
+using engine_test::CorrectionTest;
+
+TEST_F(CorrectionTest, EndTextWithALineFeedEndsEachLineInCrLf) {
+  const std::string original = engine_test::random_bytes(300, 4);
+  write_original("e.bin", original);
+  auto index = index_for("e.bin", original.size(), 2, {1});
+  struct Case {
+    const char* file;
+    std::function<void()> write;
+  } cases[] = {
+      {"e.p01", [] { EXPECT_EQ(encode_file("e.bin", 124, nullptr, 0, nullptr), 3); }},
+      {"e.err", [&] { EXPECT_EQ(w_index_err(*index, 1), 0); }},
+      {"e.cor", [] { EXPECT_EQ(make_correction_files("e.err", kDefaultBlocksize, nullptr, 0), 1); }},
+  };
+  for (const Case& c : cases) {
+    endstr = "73\nde";
+    c.write();
+    const std::string text = read_file(c.file);
+    EXPECT_EQ(text.substr(text.size() - 10), "\r\n73\r\nde\r\n") << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace engine
