@@ -5,6 +5,7 @@
 // in folders of their own; what a run wrote is removed outside the timing.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,10 +86,14 @@ Fixture& fixture() {
   return f;
 }
 
-// Everything in dir but the files a run starts from.
+// Everything in dir but the files a run starts from. The file system is
+// then let settle (its deferred work of the removal done, what was written
+// on disk), so that no run pays for the one before.
 void remove_output(const fs::path& dir, bool (*kept)(const fs::path&)) {
   for (const auto& entry : fs::directory_iterator(dir))
     if (!kept(entry.path())) fs::remove(entry.path());
+  sync();
+  usleep(100000);
 }
 
 void BM_ScanCaptureOfLargestSet(benchmark::State& state) {

@@ -1,6 +1,5 @@
 #include "engine/scan.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -47,11 +46,6 @@ class scan_status {
 // over an input, must not change or take away what was read.
 class received_file {
  public:
-  received_file() = default;
-  received_file(const received_file&) = delete;
-  received_file& operator=(const received_file&) = delete;
-  ~received_file() { release(); }
-
   bool open(const std::string& name) {
     unique_file in(std::fopen(name.c_str(), "rb"));
     if (!in) return false;
@@ -59,8 +53,8 @@ class received_file {
     std::size_t room = 1 << 16;
     if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode)) room = static_cast<std::size_t>(info.st_size) + 1;
     for (;;) {
-      if (!grow(room)) return false;
-      const std::size_t got = std::fread(bytes_ + size_, 1, room_ - size_, in.get());
+      grow(room);
+      const std::size_t got = std::fread(bytes_.get() + size_, 1, room_ - size_, in.get());
       size_ += got;
       if (got == 0 || size_ < room_) break;
       room = 2 * room_;
@@ -68,27 +62,19 @@ class received_file {
     return !std::ferror(in.get());
   }
 
-  std::string_view text() const { return std::string_view(bytes_, size_); }
+  std::string_view text() const { return std::string_view(bytes_.get(), size_); }
 
  private:
-  // Room for at least n bytes. Large pages where the system has them: a
-  // capture of the largest set takes thousands of small ones.
-  bool grow(std::size_t n) {
-    if (n <= room_) return true;
-    void* bigger = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (bigger == MAP_FAILED) return false;
-    madvise(bigger, n, MADV_HUGEPAGE);
-    if (size_) std::memcpy(bigger, bytes_, size_);
-    release();
-    bytes_ = static_cast<char*>(bigger);
+  // Room for at least n bytes, left as they are for the read to fill.
+  void grow(std::size_t n) {
+    if (n <= room_) return;
+    std::unique_ptr<char[]> bigger(new char[n]);
+    if (size_) std::memcpy(bigger.get(), bytes_.get(), size_);
+    bytes_ = std::move(bigger);
     room_ = n;
-    return true;
-  }
-  void release() {
-    if (bytes_) munmap(bytes_, room_);
   }
 
-  char* bytes_ = nullptr;
+  std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0, room_ = 0;
 };
 
