@@ -1,11 +1,9 @@
 #include "engine/scan.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "engine/format.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/received_file.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
 
@@ -39,43 +38,6 @@ class scan_status {
 
  private:
   int status_ = 0;
-};
-
-// A received file's bytes, read whole into memory of its own. Not mapped:
-// a mailbox that cuts its spool while it is scanned, or an output written
-// over an input, must not change or take away what was read.
-class received_file {
- public:
-  bool open(const std::string& name) {
-    unique_file in(std::fopen(name.c_str(), "rb"));
-    if (!in) return false;
-    struct stat info;
-    std::size_t room = 1 << 16;
-    if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode)) room = static_cast<std::size_t>(info.st_size) + 1;
-    for (;;) {
-      grow(room);
-      const std::size_t got = std::fread(bytes_.get() + size_, 1, room_ - size_, in.get());
-      size_ += got;
-      if (got == 0 || size_ < room_) break;
-      room = 2 * room_;
-    }
-    return !std::ferror(in.get());
-  }
-
-  std::string_view text() const { return std::string_view(bytes_.get(), size_); }
-
- private:
-  // Room for at least n bytes, left as they are for the read to fill.
-  void grow(std::size_t n) {
-    if (n <= room_) return;
-    std::unique_ptr<char[]> bigger(new char[n]);
-    if (size_) std::memcpy(bigger.get(), bytes_.get(), size_);
-    bytes_ = std::move(bigger);
-    room_ = n;
-  }
-
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0, room_ = 0;
 };
 
 // Writes a piece under name, after the overwrite question (or -Y) when the
@@ -214,6 +176,7 @@ class station {
       const found_part* copy = set.copies[static_cast<std::size_t>(part - 1)];
       const std::string name = set.part_name(part);
       if (copy) {
+        for (const auto& file : files_) file->keep_before_writing(name.c_str());
         set.written = write_piece(name, copy->text) && set.written;
         found.push_back(part);
       } else {
@@ -313,6 +276,7 @@ int scan(const std::vector<std::string>& files) {
   init_crctab();
   init_decodetab();
   init_codetab();
+  const truncation_guard guard;
   return station().run(files);
 }
 

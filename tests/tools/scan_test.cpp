@@ -147,6 +147,19 @@ TEST_F(ScanTest, OutputsFollowTheOverwriteRules) {
   expect_restored("photo.jpg", photo_);
 }
 
+TEST_F(ScanTest, AnInputWrittenOverIsStillReadAsItWas) {
+  // Saved under the name of its first part: writing photo.p01 cuts the
+  // very file whose later parts are still to be written.
+  std::string messages;
+  for (const char* p : {"photo.p01", "photo.p02", "photo.p03", "photo.p04", "photo.p05"})
+    messages += message(p, part(p));
+  write("receiver/photo.p01", messages);
+  EXPECT_EQ(run("receiver", "--scan photo.p01 -Y"), 0) << out_;
+  EXPECT_EQ(read("receiver/photo.p01"), part("photo.p01"));
+  EXPECT_EQ(read("receiver/photo.p05"), part("photo.p05"));
+  expect_restored("photo.jpg", photo_);
+}
+
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
   write("receiver/mail.txt", message("hello", "Nothing encoded here."));
   EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
