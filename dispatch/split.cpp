@@ -1,5 +1,8 @@
 #include "dispatch/split.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -84,6 +87,12 @@ void progress_text(const std::string& text, int color) {
 
 void bar(char cell, int cells) { platform::cputs(std::string(cells, cell)); }
 
+// The encoded info file: its parts' base name and number.
+struct EncodedInfo {
+  std::string base;
+  int parts;
+};
+
 // What the job takes from the menu, and the names it derives.
 struct Job {
   Fields fields;
@@ -144,11 +153,6 @@ std::optional<int> encode_file_to_send(const Job& job) {
   return parts;
 }
 
-// The encoded info file: its parts' base name and number.
-struct EncodedInfo {
-  std::string base;
-  int parts;
-};
 
 // Every message of the job, in order, under the assembly's progress bar.
 std::optional<std::string> assemble(const Job& job, const std::optional<std::string>& text,
@@ -180,7 +184,8 @@ std::optional<std::string> assemble(const Job& job, const std::optional<std::str
 
 // Everything the engine does for the job, in the work directory, which is
 // the current directory: the messages, or nullopt.
-std::optional<std::string> encode_job(const Job& job, const std::optional<std::string>& text) {
+std::optional<std::string> encode_job(const Job& job, const std::optional<std::string>& text,
+                                      EncodedInfo& info) {
   if (!link_chosen_file(job.file))
     return failed(job.fields.file_name + " is not a file to send: nothing sent.");
   const auto info_name = make_info_file(job, text);
@@ -191,24 +196,35 @@ std::optional<std::string> encode_job(const Job& job, const std::optional<std::s
   const auto parts = encode_file_to_send(job);
   if (!parts) return std::nullopt;
   platform::take_interrupt();
-  return assemble(job, text, {encoder_base(*info_name), *info_parts}, *parts);
+  info = {encoder_base(*info_name), *info_parts};
+  return assemble(job, text, info, *parts);
+}
+
+// The encoded info file of a job that was sent stays beside the mailbox,
+// where its name is free: a file of that name is never replaced.
+void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
+  for (int k = 1; k <= info.parts; ++k) {
+    const std::string name = engine::part_file_name(info.base, k, info.parts);
+    ::renameat2(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+  }
 }
 
 // The messages into the staging file, the staging file handed over; the
-// log records only a job that was sent.
-void deliver(const Job& job, const std::string& messages) {
+// log records only a job that was sent. Whether it was.
+bool deliver(const Job& job, const std::string& messages) {
   const auto staging = platform::host_path(kStagingFile);
   if (!staging || !write_new(*staging, messages)) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
-    return;
+    return false;
   }
   if (const Appended result = hand_over(console::hh); result != Appended::done) {
     keep_staging_file(true);
     failed(why_not(result, import_file(console::hh)) + ": the messages stay in " + kStagingFile +
            ".");
-    return;
+    return false;
   }
   append_bytes(kLogFile, log_record(job.fields.file_name, console::sigla, date_text(console::ttt)));
+  return true;
 }
 
 }  // namespace
@@ -229,16 +245,17 @@ void send_file() {
   const char* include = buf[console::kRowInclude];
   const auto text = *include ? read_all(platform::fopen(include, "rb")) : std::nullopt;
   std::optional<std::string> messages;
+  EncodedInfo info{};
   {
     const WorkDir::Inside inside(*dir);
     if (!inside.entered()) {
       failed(std::string("Can't enter the work directory ") + kWorkDir + ": nothing sent.");
       return;
     }
-    messages = encode_job(*job, text);
+    messages = encode_job(*job, text, info);
   }
   platform::take_interrupt();
-  if (messages) deliver(*job, *messages);
+  if (messages && deliver(*job, *messages)) keep_encoded_info(*dir, info);
 }
 
 void split() {

@@ -189,11 +189,13 @@ TEST_F(SplitTest, OnePartGoesToMailInWithItsInfoMessage) {
   EXPECT_EQ(run(), 1);
 
   const std::string mail = TempDir::read("MAIL.IN");
-  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
+  const std::string info = checked_info(mail, std::nullopt);
+  EXPECT_EQ(mail, info_message(fields(), kDate, info) + file_messages(parts));
   EXPECT_EQ(TempDir::read("QVX.LOG"),
             "Send PROGRAM.ZIP     from Call  QQ1ABC in Time Mon Jan 06 12:34:56 1992\n");
-  // No part file, no encoded info file, no staging file, no work directory.
-  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "MAIL.IN", "QVX.LOG"}));
+  // The encoded info file stays; no part file, staging file or work directory.
+  EXPECT_EQ(TempDir::read("rogramp.qvl"), info);
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "MAIL.IN", "QVX.LOG", "rogramp.qvl"}));
 }
 
 TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
@@ -212,7 +214,8 @@ TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
   const std::string mail = TempDir::read("TSTHOST.IN");
   EXPECT_EQ(mail, "earlier mail\r\n" + text_message(fields(), text) +
                       info_message(fields(), kDate, checked_info(mail, text)) + file_messages(parts));
-  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "NOTE.TXT", "TSTHOST.IN", "QVX.LOG"}));
+  EXPECT_EQ(directory(),
+            (std::set<std::string>{"PROGRAM.ZIP", "NOTE.TXT", "TSTHOST.IN", "QVX.LOG", "rogramp.qvl"}));
 }
 
 TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {
@@ -290,13 +293,16 @@ TEST_F(SplitTest, NewQvxOkKeepsTheLastJobAppendKeepsBoth) {
         << label;
     return messages;
   };
-  job(console::kNewQvxOk, "first job");
+  const std::string first = job(console::kNewQvxOk, "first job");
+  const std::string first_info = encoded_info(first, fields());
   const std::string second = job(console::kNewQvxOk, "second job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second);
   const std::string third = job(console::kAppendQvxOk, "third job");
   const std::string fourth = job(console::kAppendQvxOk, "fourth job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second + third + fourth);
-  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "QVX.OK", "QVX.LOG"}));
+  // The first job's encoded info file is never replaced by a later one's.
+  EXPECT_EQ(TempDir::read("rogramp.qvl"), first_info);
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "QVX.OK", "QVX.LOG", "rogramp.qvl"}));
 }
 
 // The info file of A.B takes the fallback name A_.INF only when its part
@@ -407,9 +413,11 @@ TEST_F(SplitTest, HostNamesOutsideTheDosRulesAreSentUnderTheirDosName) {
     const char* dos;     // as the directory lists it
     const char* header;  // in the part headers
     const char* info;    // the info file's name in its header
+    const char* encoded_info;
   };
-  for (const Case c : {Case{"longername.txt", "LONGER~1.TXT", " LONGER1.TXT ", " ONGER1L.INF "},
-                       Case{"caf\xC3\xA9.zip", "CAF\x82.ZIP", " CAF.ZIP ", " AFC.INF "}}) {
+  for (const Case c :
+       {Case{"longername.txt", "LONGER~1.TXT", " LONGER1.TXT ", " ONGER1L.INF ", "onger1l.qvl"},
+        Case{"caf\xC3\xA9.zip", "CAF\x82.ZIP", " CAF.ZIP ", " AFC.INF ", "afc.qvl"}}) {
     for (const auto& name : directory()) fs::remove_all(name);
     const std::string original = make_file(c.host, 6000);
     platform::ffblk entry;
@@ -429,7 +437,8 @@ TEST_F(SplitTest, HostNamesOutsideTheDosRulesAreSentUnderTheirDosName) {
     EXPECT_EQ(mail, info_message(fields(), kDate, info) + file_messages(parts)) << c.dos;
     EXPECT_EQ(decoded(parts[0] + parts[1]), original) << c.dos;
     EXPECT_EQ(TempDir::read("QVX.LOG"), log_record(c.dos, "QQ1ABC", kDate));
-    EXPECT_EQ(directory(), (std::set<std::string>{c.host, "MAIL.IN", "QVX.LOG"})) << c.dos;
+    EXPECT_EQ(directory(), (std::set<std::string>{c.host, "MAIL.IN", "QVX.LOG", c.encoded_info}))
+        << c.dos;
   }
 }
 
