@@ -51,12 +51,16 @@ constexpr const char* kUsage =
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "At most nine arguments of at most 79 characters each.\n"
+    "At most nine arguments of at most 79 characters each (--scan takes any\n"
+    "number of files).\n"
     "\n"
     "Exit status: 0 when the operation succeeded, else its result (encoding: 1 no\n"
     "such part or a part file not written, 2 no input, 8 more than 255 parts\n"
     "needed); 1 after a failed write, 10 after a refused overwrite, 12 when\n"
-    "memory is short; 2 for a command line that does not fit.\n";
+    "memory is short; 2 for a command line that does not fit. --scan: 0 when\n"
+    "every set found was decoded and every correction applied, 3 when nothing\n"
+    "was found, 2 when a file cannot be read or a set lacks parts, else the\n"
+    "result of the first decode or correction that failed.\n";
 
 constexpr const char* kVersion = "qorva 2.0\n";
 
