@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <numeric>
 #include <string>
 
 #include "stations.h"
@@ -38,7 +39,7 @@ class ScanTest : public StationsTest {
   std::string part(const std::string& name) { return read("sender/" + name); }
 
   // Part file `name` of the sender with data lines `rows` (1 = first) changed.
-  std::string part_with(const std::string& name, std::initializer_list<int> rows, void (*change)(std::string&)) {
+  std::string part_with(const std::string& name, const std::vector<int>& rows, void (*change)(std::string&)) {
     std::vector<std::string> lines = lines_of("sender/" + name);
     for (int row : rows) change(lines[static_cast<std::size_t>(row)]);
     std::string text;
@@ -58,15 +59,18 @@ class ScanTest : public StationsTest {
 };
 
 TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
-  // An earlier session left notes.txt with lines missing; the sender's
-  // correction file for it arrives in this one.
+  // An earlier session left notes.txt with part 2 missing; the sender's
+  // two correction files for it arrive in this one, the second first.
   const std::string notes = original("notes.txt", 5000, 3);
   ASSERT_EQ(run("sender", "notes.txt -S 20"), 0) << out_;
   for (int p = 1; p <= 5; ++p) send("sender", "receiver", "notes.p0" + std::to_string(p));
-  write("receiver/notes.p02", part_with("notes.p02", {3}, garble));
+  std::vector<int> every_data_line(20);
+  std::iota(every_data_line.begin(), every_data_line.end(), 1);
+  write("receiver/notes.p02", part_with("notes.p02", every_data_line, garble));
   ASSERT_EQ(run("receiver", "notes.p01"), 11) << out_;
   send("receiver", "sender", "notes.err");
-  ASSERT_EQ(run("sender", "notes.err"), 0) << out_;
+  ASSERT_EQ(run("sender", "notes.err -SB 1000"), 0) << out_;
+  ASSERT_TRUE(exists("sender/notes.c01"));
   for (int p = 1; p <= 5; ++p) fs::remove(dir_ / "receiver" / ("notes.p0" + std::to_string(p)));
   // A third station's error report about a file of ours.
   fs::create_directory(dir_ / "third");
@@ -79,6 +83,7 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   capture += message("data.p01", part("data.p01"), "\n");
   capture += message("photo.p02, damaged", part_with("photo.p02", {7, 8}, garble));
   capture += message("photo.p03", part("photo.p03"), "\r");
+  capture += message("notes.c01", read("sender/notes.c01"));
   capture += message("notes.cor", read("sender/notes.cor"));
   capture += message("data.p02, one character changed", part_with("data.p02", {20}, [](std::string& l) { l[30] = '#'; }));
   capture += message("photo.p02 again", part("photo.p02"), "\n");
@@ -89,10 +94,11 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   write("receiver/m_001234.mes", spool);
 
   EXPECT_EQ(run("receiver", "--scan capture.txt m_001234.mes"), 0) << out_;
-  for (const char* line : {"'capture.txt': parts 6, error reports 1, correction files 1.\n",
+  for (const char* line : {"'capture.txt': parts 6, error reports 1, correction files 2.\n",
                            "'m_001234.mes': parts 4, error reports 0, correction files 0.\n",
                            "'photo.jpg', 5 parts: found 001-005.\n", "'data.bin', 3 parts: found 001-003.\n",
                            "Error report 'data.err' written.\n", "Correction file 'notes.cor' written.\n",
+                           "Correction file 'notes.c01' written.\n",
                            "Correction successful! 'notes.txt', 5000 bytes."})
     EXPECT_NE(out_.find(line), std::string::npos) << line << out_;
   expect_restored("photo.jpg", photo_);
@@ -102,6 +108,7 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   EXPECT_EQ(read("receiver/photo.p02"), part("photo.p02"));
   EXPECT_EQ(read("receiver/data.p03"), part("data.p03"));
   EXPECT_EQ(read("receiver/notes.cor"), read("sender/notes.cor"));
+  EXPECT_EQ(read("receiver/notes.c01"), read("sender/notes.c01"));
   EXPECT_EQ(read("receiver/data.err"), read("third/report.txt"));
 }
 
