@@ -210,6 +210,8 @@ class capture_reader {
         read_line header;
         if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
           while (read_part(header)) {}
+        else if (starts_with(line, kHeaderStart) && line.find(kMarkerPair) == std::string_view::npos)
+          ++found_.stripped_headers;
       }
     }
   }

@@ -46,6 +46,7 @@ struct capture {
   std::vector<found_part> parts;
   std::vector<found_text> texts;
   std::deque<std::string> own_lines;  // lines the received text has not as written
+  int stripped_headers = 0;  // part headers that lost bit 8 on the way: no marker left
 };
 
 // Adds every piece found in text to found; text must outlive found. The

@@ -148,12 +148,18 @@ class station {
       return;
     }
     const std::size_t parts = found_.parts.size(), texts = found_.texts.size();
+    const int stripped = found_.stripped_headers;
     read_capture(received.text(), found_);
     const auto reports = std::count_if(found_.texts.begin() + static_cast<long>(texts), found_.texts.end(),
                                        [](const found_text& t) { return t.kind == text_kind::error_report; });
     print("'%s': parts %zu, error reports %ld, correction files %ld.\n", file.c_str(),
           found_.parts.size() - parts, static_cast<long>(reports),
           static_cast<long>(found_.texts.size() - texts - reports));
+    if (found_.stripped_headers > stripped) {
+      print("\a'%s': Bit 8 has been stripped (part headers: %d)! Can't decode them.\n", file.c_str(),
+            found_.stripped_headers - stripped);
+      print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
+    }
   }
 
   void group_parts() {

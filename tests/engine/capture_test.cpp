@@ -140,7 +140,9 @@ TEST_F(CaptureTest, HeadersThatAreNoParts) {
   for (const std::string& header : {garbled, std::string(wrong), std::string(nameless), stripped}) {
     std::string text = header + "\r\n";
     for (std::size_t row = 1; row < set_.parts[0].size(); ++row) text += set_.parts[0][row] + "\r\n";
-    EXPECT_TRUE(read(text).parts.empty()) << header;
+    const capture found = read(text);
+    EXPECT_TRUE(found.parts.empty()) << header;
+    EXPECT_EQ(found.stripped_headers, header == stripped ? 1 : 0) << header;
   }
 }
 

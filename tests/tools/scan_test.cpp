@@ -171,6 +171,13 @@ TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
   write("receiver/mail.txt", message("hello", "Nothing encoded here."));
   EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
   EXPECT_NE(out_.find("\aNo QORVA part, error report or correction file found.\n"), std::string::npos);
+  std::string stripped = part("photo.p01");
+  for (char& c : stripped) c = static_cast<char>(c & 0x7F);
+  write("receiver/seven_bits.txt", message("photo.p01", stripped));
+  EXPECT_EQ(run("receiver", "--scan seven_bits.txt"), 3);
+  EXPECT_NE(out_.find("\a'seven_bits.txt': Bit 8 has been stripped (part headers: 1)! Can't decode them.\n"),
+            std::string::npos)
+      << out_;
   EXPECT_EQ(run("receiver", "--scan absent.txt"), 2);
   EXPECT_NE(out_.find("\a\n'absent.txt': Can't open. Break.\n"), std::string::npos);
   EXPECT_EQ(run("receiver", "--scan"), 2);
