@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/output.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -104,6 +105,7 @@ void print(const char* format, ...) {
 }
 
 void end_program(int code) {
+  remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
 }

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,6 +115,9 @@ int scan_command(int argc, char** argv) {
 }
 
 void set_up_output() {
+  // Past a file-size limit a write fails like one on a full disk, and the
+  // engine's own clean-up and messages run instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
   output.terminal = isatty(STDOUT_FILENO);
   engine::Host host;
   host.write = write_engine_text;
