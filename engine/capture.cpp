@@ -144,14 +144,8 @@ bool may_be_frame_line(std::string_view line) {
   return false;
 }
 
-// The highest line number of the part, as the decoder computes it.
 int last_line(const found_part& part) {
-  int lines = part.splitsize;
-  if (part.part == part.parts) {
-    lines = static_cast<int>(((part.length + kLineBytes - 1) / kLineBytes) % part.splitsize);
-    if (lines == 0) lines = part.splitsize;
-  }
-  return lines - 1;
+  return lines_in_part(part.part, part.parts, part.length, part.splitsize) - 1;
 }
 
 // Mailbox text: a data line holds no blank, and one fault gives it one at most.

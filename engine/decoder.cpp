@@ -93,7 +93,7 @@ class decode_run {
   void read_lines();
   void read_stop_line();
   void mark_missing(int from, int to);
-  int last_line_of(int part) const;
+  int last_line_of(int part) const;  // the highest line number of a part
   int line_length(int number) const {
     return number == f_lines_ && part_ == parts_ ? rest_ : kLineBytes;
   }
@@ -363,14 +363,8 @@ void decode_run::read_stop_line() {
   if (mcrc(line_, 0) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
 }
 
-// The highest line number of a part: the last part holds the rest.
 int decode_run::last_line_of(int part) const {
-  int lines = index_.splitsize;
-  if (part == parts_) {
-    lines = static_cast<int>(((index_.length + kLineBytes - 1) / kLineBytes) % index_.splitsize);
-    if (lines == 0) lines = index_.splitsize;
-  }
-  return lines - 1;
+  return lines_in_part(part, parts_, index_.length, index_.splitsize) - 1;
 }
 
 void decode_run::mark_missing(int from, int to) {
