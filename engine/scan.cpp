@@ -1,6 +1,5 @@
 #include "engine/scan.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
