@@ -24,9 +24,10 @@ for page in zoq qorva; do
     fail "$file is not installed"
     continue
   fi
-  warnings=$(MANWIDTH=80 man -l --warnings=all "$file" 2>&1 >/dev/null) || fail "man -l $page.1 failed"
+  # A locale the machine lacks would make man itself warn.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings=all "$file" 2>&1 >/dev/null) || fail "man -l $page.1 failed"
   [ -z "$warnings" ] || fail "man -l $page.1 warns: $warnings"
-  text=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null)
   for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS"; do
     grep -q "^$section" <<<"$text" || fail "$page.1 has no $section section"
   done
