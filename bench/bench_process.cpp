@@ -85,18 +85,31 @@ void damage_part(const fs::path& from, const fs::path& to, std::mt19937& rng) {
   }
 }
 
+// The set as a receiving station captures it: every part in a mailbox
+// message of its own, in the order they were sent.
+void write_capture(const fs::path& parts, const fs::path& capture) {
+  std::ofstream out(capture, std::ios::binary);
+  for (int part = 1; part <= 255; ++part) {
+    char name[16];
+    std::snprintf(name, sizeof name, "big.p%02x", part);
+    out << "From: QQ0QQQ @QQ0QQQ.ITA.EU\r\nTo: QSPLIT @ITA\r\nSubject: " << name << "\r\n\r\n"
+        << std::ifstream(parts / name, std::ios::binary).rdbuf() << "\r\n73 de QQ0QQQ\r\n";
+  }
+}
+
 // The files every benchmark works from, made once.
 struct Fixture {
-  fs::path root, source, uue, parts, reencoded, damaged, scratch;
+  fs::path root, source, uue, parts, reencoded, damaged, capture, scratch;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "reencoded", "damaged", "scratch"}) fs::create_directories(root / sub);
+    for (const char* sub : {"parts", "reencoded", "damaged", "capture", "scratch"}) fs::create_directories(root / sub);
     source = root / "big.bin";
     uue = root / "big.uue";
     parts = root / "parts";
     reencoded = root / "reencoded";
     damaged = root / "damaged";
+    capture = root / "capture";
     scratch = root / "scratch";
     write_random_file(source);
     run(root, {"uuencode", "big.bin", "big.bin"}, uue);
@@ -104,6 +117,7 @@ struct Fixture {
     std::mt19937 rng(2);
     for (const auto& part : fs::directory_iterator(parts))
       damage_part(part.path(), damaged / part.path().filename(), rng);
+    write_capture(parts, capture / "capture.txt");
   }
   ~Fixture() { fs::remove_all(root); }
 };
@@ -150,6 +164,12 @@ const Job kJobs[] = {
        return {QORVA_BIN, "big.p01", "-Y"};
      },
      nullptr, ".p"},
+    // Writes the 255 part files it finds, then decodes them.
+    {"ScanQorvaCapture", &Fixture::capture,
+     [](const Fixture&) -> Command {
+       return {QORVA_BIN, "--scan", "capture.txt", "-Y"};
+     },
+     nullptr, ".txt"},
 };
 
 void remove_output(const fs::path& dir, const std::string& kept_prefix) {
