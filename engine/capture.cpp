@@ -1,10 +1,10 @@
 #include "engine/capture.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/line_reader.h"
 #include "engine/format.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
@@ -32,61 +32,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The lines of a text, without their line ends; CR, LF and CR LF end a line.
-class line_reader {
- public:
-  explicit line_reader(std::string_view text) : text_(text) {}
-
-  bool peek(std::string_view& line) {
-    if (at_ >= text_.size()) return false;
-    if (peeked_ != at_) {
-      const std::size_t end = std::min(next_of('\r', cr_), next_of('\n', lf_));
-      std::size_t after = end;
-      if (after < text_.size()) after += text_.substr(after, kLineEnd.size()) == kLineEnd ? 2 : 1;
-      line_ = text_.substr(at_, end - at_);
-      next_ = after;
-      peeked_ = at_;
-    }
-    line = line_;
-    return true;
-  }
-
-  bool next(std::string_view& line) {
-    if (!peek(line)) return false;
-    at_ = next_;
-    return true;
-  }
-
-  bool holds(std::string_view piece) const {
-    return piece.data() >= text_.data() && piece.data() + piece.size() <= text_.data() + text_.size();
-  }
-
-  // Whether a line of this text is followed by CR LF.
-  bool ends_in_cr_lf(std::string_view line) const {
-    const std::size_t end = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
-    return end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
-  }
-
- private:
-  static constexpr std::size_t kUnknown = std::string_view::npos;
-
-  // The next c at or after the current line; each search goes on from where
-  // the one before found it, so a text with one kind of line end is still
-  // read in one pass.
-  std::size_t next_of(char c, std::size_t& found) const {
-    if (found == kUnknown || found < at_) {
-      const void* at = std::memchr(text_.data() + at_, c, text_.size() - at_);
-      found = at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
-    }
-    return found;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0, next_ = 0;
-  std::size_t peeked_ = kUnknown;
-  std::string_view line_;
-  std::size_t cr_ = kUnknown, lf_ = kUnknown;
-};
 
 // A line as the engine's line reader returns it, "\n" included, in a
 // buffer the line checks and the rebuilder may work in.
