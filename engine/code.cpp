@@ -1,5 +1,7 @@
 #include "engine/code.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -10,7 +12,6 @@ namespace engine {
 unsigned char code[kCodeSize];
 unsigned char decode[256];
 std::uint16_t crctab[256];
-unsigned char code_pair[kCodePairs][2];
 
 namespace {
 
@@ -28,7 +29,27 @@ constexpr CodeRange kCodeRanges[] = {
 constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
 constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
 
+// The character of each digit.
+constexpr std::array<unsigned char, kCodeSize> kCodeChars = [] {
+  std::array<unsigned char, kCodeSize> chars{};
+  int digit = 0;
+  for (const CodeRange& r : kCodeRanges)
+    for (int c = r.first; c <= r.last; ++c) chars[digit++] = static_cast<unsigned char>(c);
+  return chars;
+}();
+
+constexpr code_pair_table make_code_pairs() {
+  code_pair_table table{};
+  for (int v = 0; v < kCodePairs; ++v) {
+    table.pair[v][0] = kCodeChars[v % kCodeSize];
+    table.pair[v][1] = kCodeChars[v / kCodeSize];
+  }
+  return table;
+}
+
 }  // namespace
+
+constinit const code_pair_table code_pairs = make_code_pairs();
 
 void init_crctab() {
   for (int n = 0; n < 256; ++n) {
@@ -41,20 +62,10 @@ void init_crctab() {
 
 void init_decodetab() {
   std::memset(decode, kNotCode, sizeof decode);
-  int digit = 0;
-  for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) decode[c] = static_cast<unsigned char>(digit++);
+  for (int digit = 0; digit < kCodeSize; ++digit) decode[kCodeChars[digit]] = static_cast<unsigned char>(digit);
 }
 
-void init_codetab() {
-  int digit = 0;
-  for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) code[digit++] = static_cast<unsigned char>(c);
-  for (int v = 0; v < kCodePairs; ++v) {
-    code_pair[v][0] = code[v % kCodeSize];
-    code_pair[v][1] = code[v / kCodeSize];
-  }
-}
+void init_codetab() { std::copy(kCodeChars.begin(), kCodeChars.end(), code); }
 
 // The kernels of crc_algebra.h take many characters a step; the result is
 // that of crc_step applied to one character after the other.

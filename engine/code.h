@@ -13,13 +13,18 @@ constexpr unsigned char kNotCode = 255;  // decode[] of a character outside the 
 extern unsigned char code[kCodeSize];     // digit -> character
 extern unsigned char decode[256];         // character -> digit, or kNotCode
 extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
-// code_pair[v], v below 216^2: the two characters of v, low digit first.
+// code_pairs.pair[v], v below 216^2: the two characters of v, low digit
+// first. Built when the program is compiled: at start it would cost more
+// than encoding a small file.
 constexpr int kCodePairs = kCodeSize * kCodeSize;
-extern unsigned char code_pair[kCodePairs][2];
+struct code_pair_table {
+  unsigned char pair[kCodePairs][2];
+};
+extern const code_pair_table code_pairs;
 
 void init_crctab();
 void init_decodetab();
-void init_codetab();  // code and code_pair
+void init_codetab();
 
 // One step of the line CRC: the character is shifted into the register
 // (not combined with its top byte), so no zero bits are ever appended.
@@ -37,9 +42,9 @@ std::uint16_t line_crc_reverse(const char* text, int last);
 // is compiled as a multiplication.
 inline void put_base216(char* out, std::uint32_t value, int digits) {
   for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
-    std::memcpy(out, code_pair[value % kCodePairs], 2);
+    std::memcpy(out, code_pairs.pair[value % kCodePairs], 2);
   if (digits == 2)
-    std::memcpy(out, code_pair[value], 2);
+    std::memcpy(out, code_pairs.pair[value], 2);
   else
     out[0] = static_cast<char>(code[value]);
 }

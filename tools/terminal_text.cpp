@@ -21,25 +21,26 @@ constexpr char16_t kUpper[129] = {
 
 }  // namespace
 
-std::string cp437_to_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 3);
-  for (char byte : bytes) {
-    unsigned char c = static_cast<unsigned char>(byte);
-    if (c < 0x7F) {
-      text += byte;
-      continue;
-    }
-    char16_t u = kUpper[c - 0x7F];
+void write_utf8(std::string_view bytes, std::FILE* out) {
+  // Runs of plain characters (all of a status row) go out as they are.
+  for (std::size_t from = 0; from < bytes.size();) {
+    std::size_t end = from;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x7F) ++end;
+    fwrite_unlocked(bytes.data() + from, 1, end - from, out);
+    if (end == bytes.size()) return;
+    const char16_t u = kUpper[static_cast<unsigned char>(bytes[end]) - 0x7F];
+    char text[3];
+    std::size_t length = 0;
     if (u < 0x800) {
-      text += static_cast<char>(0xC0 | (u >> 6));
+      text[length++] = static_cast<char>(0xC0 | (u >> 6));
     } else {
-      text += static_cast<char>(0xE0 | (u >> 12));
-      text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      text[length++] = static_cast<char>(0xE0 | (u >> 12));
+      text[length++] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
     }
-    text += static_cast<char>(0x80 | (u & 0x3F));
+    text[length++] = static_cast<char>(0x80 | (u & 0x3F));
+    fwrite_unlocked(text, 1, length, out);
+    from = end + 1;
   }
-  return text;
 }
 
 }  // namespace tools
