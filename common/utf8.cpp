@@ -1,0 +1,46 @@
+#include "common/utf8.h"
+
+namespace common::utf8 {
+
+void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::optional<char32_t> next(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  int extra;
+  char32_t c;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size()) return std::nullopt;
+    const auto b = static_cast<unsigned char>(text[pos++]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  return c;
+}
+
+}  // namespace common::utf8
