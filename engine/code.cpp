@@ -1,16 +1,12 @@
 #include "engine/code.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
 #include "engine/crc_algebra.h"
 
 namespace engine {
-
-unsigned char code[kCodeSize];
-unsigned char decode[256];
-std::uint16_t crctab[256];
-unsigned char code_pair[kCodePairs][2];
 
 namespace {
 
@@ -28,33 +24,47 @@ constexpr CodeRange kCodeRanges[] = {
 constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
 constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
 
-}  // namespace
-
-void init_crctab() {
+constexpr std::array<std::uint16_t, 256> init_crctab() {
+  std::array<std::uint16_t, 256> table{};
   for (int n = 0; n < 256; ++n) {
     std::uint16_t entry = 0;
     for (int k = 0; k < 8; ++k)
       if (n & (0x80 >> k)) entry ^= bitrmdrs[k];
-    crctab[n] = entry;
+    table[n] = entry;
   }
+  return table;
 }
 
-void init_decodetab() {
-  std::memset(decode, kNotCode, sizeof decode);
+constexpr std::array<unsigned char, 256> init_decodetab() {
+  std::array<unsigned char, 256> table{};
+  table.fill(kNotCode);
   int digit = 0;
   for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) decode[c] = static_cast<unsigned char>(digit++);
+    for (int c = r.first; c <= r.last; ++c) table[c] = static_cast<unsigned char>(digit++);
+  return table;
 }
 
-void init_codetab() {
+constexpr std::array<unsigned char, kCodeSize> init_codetab() {
+  std::array<unsigned char, kCodeSize> table{};
   int digit = 0;
   for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) code[digit++] = static_cast<unsigned char>(c);
-  for (int v = 0; v < kCodePairs; ++v) {
-    code_pair[v][0] = code[v % kCodeSize];
-    code_pair[v][1] = code[v / kCodeSize];
-  }
+    for (int c = r.first; c <= r.last; ++c) table[digit++] = static_cast<unsigned char>(c);
+  return table;
 }
+
+constexpr std::array<std::array<unsigned char, 2>, kCodePairs> init_code_pairs() {
+  constexpr auto digits = init_codetab();
+  std::array<std::array<unsigned char, 2>, kCodePairs> table{};
+  for (int v = 0; v < kCodePairs; ++v) table[v] = {digits[v % kCodeSize], digits[v / kCodeSize]};
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<unsigned char, kCodeSize> code = init_codetab();
+constinit const std::array<unsigned char, 256> decode = init_decodetab();
+constinit const std::array<std::uint16_t, 256> crctab = init_crctab();
+constinit const std::array<std::array<unsigned char, 2>, kCodePairs> code_pair = init_code_pairs();
 
 // The kernels of crc_algebra.h take many characters a step; the result is
 // that of crc_step applied to one character after the other.

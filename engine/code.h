@@ -2,6 +2,7 @@
 // line CRC and the four checks that protect a single framed line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,16 +11,13 @@ namespace engine {
 constexpr int kCodeSize = 216;
 constexpr unsigned char kNotCode = 255;  // decode[] of a character outside the code
 
-extern unsigned char code[kCodeSize];     // digit -> character
-extern unsigned char decode[256];         // character -> digit, or kNotCode
-extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
+// The tables are constants, built by the compiler from the rules in code.cpp.
+extern const std::array<unsigned char, kCodeSize> code;  // digit -> character
+extern const std::array<unsigned char, 256> decode;      // character -> digit, or kNotCode
+extern const std::array<std::uint16_t, 256> crctab;      // CRC table of x^16 + x^12 + x^5 + 1
 // code_pair[v], v below 216^2: the two characters of v, low digit first.
 constexpr int kCodePairs = kCodeSize * kCodeSize;
-extern unsigned char code_pair[kCodePairs][2];
-
-void init_crctab();
-void init_decodetab();
-void init_codetab();  // code and code_pair
+extern const std::array<std::array<unsigned char, 2>, kCodePairs> code_pair;
 
 // One step of the line CRC: the character is shifted into the register
 // (not combined with its top byte), so no zero bits are ever appended.
@@ -37,9 +35,9 @@ std::uint16_t line_crc_reverse(const char* text, int last);
 // is compiled as a multiplication.
 inline void put_base216(char* out, std::uint32_t value, int digits) {
   for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
-    std::memcpy(out, code_pair[value % kCodePairs], 2);
+    std::memcpy(out, code_pair[value % kCodePairs].data(), 2);
   if (digits == 2)
-    std::memcpy(out, code_pair[value], 2);
+    std::memcpy(out, code_pair[value].data(), 2);
   else
     out[0] = static_cast<char>(code[value]);
 }
