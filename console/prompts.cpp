@@ -8,6 +8,7 @@
 #include "console/settings.h"
 #include "console/state.h"
 #include "console/window.h"
+#include "dispatch/workfiles.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -116,6 +117,14 @@ void file_choice() {
     return;
   }
   copy_row(buf[kRowFile], cp437::upper(first_word(fileSCELTO)));
+  // The part count and the job work there: say now why no count comes.
+  std::string why;
+  const bool usable = dispatch::WorkDir::make(&why).has_value();
+  dispatch::remove_work_dir();
+  if (!usable) {
+    drop_file((why + ": no file can be sent.\n").c_str());
+    return;
+  }
   if (findfirst(buf[kRowFile], &ffblk, attr::kSearchAll) != 0) return;
   lung = file_long = ffblk.ff_fsize;
   drive = getdisk();

@@ -11,6 +11,7 @@
 
 #include "console/state.h"
 #include "console/uscita.h"
+#include "engine/output.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -53,10 +54,12 @@ bool load_settings() {
 }
 
 bool save_settings() {
-  std::FILE* out = platform::fopen(kSettingsFile, "wb");
+  const auto host = platform::host_path(kSettingsFile);
+  if (!host) return false;
+  auto out = engine::open_output(host->c_str());
   if (!out) return false;
-  const bool written = std::fprintf(out, "%s %ld\r\n", sigla, static_cast<long>(bytes)) > 0;
-  return std::fclose(out) == 0 && written;
+  const bool written = std::fprintf(out.get(), "%s %ld\r\n", sigla, static_cast<long>(bytes)) > 0;
+  return engine::close_output(out) == 0 && written;
 }
 
 void save_settings_or_exit() {

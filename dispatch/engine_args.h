@@ -1,5 +1,5 @@
 // How the dispatch job and the part count hand names and options to the
-// engine, which works on host file names.
+// engine.
 #pragma once
 
 #include <string>
@@ -7,12 +7,14 @@
 
 namespace dispatch {
 
-// The host name a DOS path stands for, relative to the current directory
-// when it lies below it; empty when it has none or when an argument row
-// cannot hold it whole (the engine would then work on another file).
+// The name the engine is handed for the file a DOS path names: its DOS
+// file name (LONGNA~1.TXT), so that the engine derives every name it
+// writes (part files, header) from it; "./" in front of one the engine
+// would read as an option ("-Y", "-TB"). Empty when the path ends in no
+// file name.
 std::string engine_name(std::string_view dos_path);
 
-// Puts text into argument row `row` (text that fits, see engine_name).
+// Puts text into argument row `row`, cut to what a row holds.
 void set_arg(int row, std::string_view text);
 
 }  // namespace dispatch

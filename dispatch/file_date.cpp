@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "common/dos_time.h"
 
@@ -58,13 +59,6 @@ std::string date_text(std::int64_t t) {
   const std::time_t moment = t;
   std::tm local{};
   localtime_r(&moment, &local);
-  return ctime_layout(local);
-}
-
-std::string ctime_text(std::time_t t) {
-  tzset();
-  std::tm local{};
-  localtime_r(&t, &local);
   return ctime_layout(local);
 }
 

@@ -20,9 +20,7 @@ std::string encoder_base(std::string_view path) {
   return engine::part_base_name(engine::split_path(path).name);
 }
 
-std::string info_base_name(std::string_view base, std::string_view parts_base) {
-  std::string rotated = rotated_name(base);
-  if (encoder_base(rotated) != parts_base) return rotated;
+std::string fallback_info_base(std::string_view parts_base) {
   const bool full = parts_base.size() == engine::kBaseWidth;
   std::string name(parts_base.substr(0, engine::kBaseWidth - 1));
   name += full && parts_base.back() == '_' ? '-' : '_';

@@ -17,10 +17,11 @@ std::string rotated_name(std::string_view base);
 // The base name of the part files the encoder makes of `path`.
 std::string encoder_base(std::string_view path);
 
-// The info file's base name: the rotated name of `base`, unless the encoder
-// would give it `parts_base`, the part files' base name of the file to send;
-// then `parts_base` with "_" after it (in its eighth place when it is full,
-// "-" when that place holds "_" already), a name the encoder keeps as it is.
-std::string info_base_name(std::string_view base, std::string_view parts_base);
+// The info file's base name when the rotated name would give its part
+// files the names of the file's own: `parts_base`, the part files' base
+// name of the file to send, with "_" after it (in its eighth place when it
+// is full, "-" when that place holds "_" already), a name the encoder keeps
+// as it is.
+std::string fallback_info_base(std::string_view parts_base);
 
 }  // namespace dispatch

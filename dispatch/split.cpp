@@ -1,5 +1,9 @@
 #include "dispatch/split.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,8 +12,11 @@
 #include "console/prompts.h"
 #include "console/state.h"
 #include "console/uscita.h"
+#include "dispatch/append.h"
+#include "dispatch/chosen_file.h"
 #include "dispatch/engine_args.h"
 #include "dispatch/file_date.h"
+#include "dispatch/file_io.h"
 #include "dispatch/handover.h"
 #include "dispatch/mailbox.h"
 #include "dispatch/names.h"
@@ -32,57 +39,40 @@ constexpr int kTextRow = 11;  // of the menu's interior; the scale and the bar f
 constexpr int kBarCells = 74;
 constexpr char kScale[] =
     "0%                                  50%                               100%";
-constexpr char kInfoSplitSize[] = "36000";
+constexpr std::uint16_t kInfoSplitSize = 36000;
 constexpr char kLogFile[] = "QVX.LOG";
 
-std::optional<std::string> read_file(const std::string& dos_name) {
-  std::FILE* in = platform::fopen(dos_name.c_str(), "rb");
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char chunk[16384];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.append(chunk, n);
-  const bool failed = std::ferror(in);
-  std::fclose(in);
-  if (failed) return std::nullopt;
-  return bytes;
-}
-
-// Writes bytes to a file opened with mode; false when any of it failed.
-bool write_file(const std::string& dos_name, const char* mode, std::string_view bytes) {
-  std::FILE* out = platform::fopen(dos_name.c_str(), mode);
-  if (!out) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
-
-// A line of ours under whatever the engine said; the job ends there.
+// A line of ours under whatever the engine said or the progress bar shows;
+// the job ends there.
 std::nullopt_t failed(const std::string& text) {
   platform::textcolor(kLightRed);
-  if (platform::wherex() != 1) platform::cputs("\r\n");
+  const bool row_taken = platform::wherex() != 1 ||
+                         platform::cell(platform::cursor_screen_x(), platform::cursor_screen_y()).ch != ' ';
+  if (row_taken) platform::cputs("\r\n");
   platform::cputs("\a" + text + " Break.\r\n");
   return std::nullopt;
 }
 
-// Encodes a file (its name as the engine takes it) at a split size: the
-// number of parts, or nullopt when the encoder did not finish.
-std::optional<int> encode(const std::string& engine_file, const std::string& split_size) {
-  if (engine_file.empty()) return std::nullopt;
+// Encodes a file of the current directory (its name as the engine takes
+// it) at a split size: the number of parts, or nullopt when the encoder did
+// not finish.
+std::optional<int> encode(const std::string& engine_file, std::uint16_t split_size) {
   engine::argcc = 5;
   set_arg(1, engine_file);
   set_arg(2, "-Y");
   set_arg(3, "-SB");
-  set_arg(4, split_size);
+  set_arg(4, std::to_string(split_size));
   const int parts = engine::pippo();
   if (!engine::last_ok() || parts < 1) return std::nullopt;
   return parts;
 }
 
-// Every part of an encoded file, in order; nullopt when one cannot be read.
+// Every part of an encoded file of the current directory, in order;
+// nullopt when one cannot be read.
 std::optional<std::string> read_parts(const std::string& parts_base, int parts) {
   std::string all;
   for (int k = 1; k <= parts; ++k) {
-    const auto bytes = read_file(engine::part_file_name(parts_base, k, parts));
+    const auto bytes = read_all(std::fopen(engine::part_file_name(parts_base, k, parts).c_str(), "rb"));
     if (!bytes) return std::nullopt;
     all += *bytes;
   }
@@ -97,38 +87,56 @@ void progress_text(const std::string& text, int color) {
 
 void bar(char cell, int cells) { platform::cputs(std::string(cells, cell)); }
 
+// The encoded info file: its parts' base name and number.
+struct EncodedInfo {
+  std::string base;
+  int parts;
+};
+
 // What the job takes from the menu, and the names it derives.
 struct Job {
   Fields fields;
-  int tip;                  // 2 for the destination's kind "SP", else 1
-  std::string engine_file;  // the file to send as the engine takes it
-  std::string parts_base;   // the base name of its part files
-  std::string info_name;    // ROGRAMP.INF, in the work directory
-  std::int64_t date;        // the file's T value
+  int tip;                 // 2 for the destination's kind "SP", else 1
+  ChosenFile file;         // the file to send, as the engine gets it
+  std::string parts_base;  // the base name of its part files
+  std::int64_t date;       // the file's T value
 };
 
-Job job_from_menu() {
-  const std::string file_name = console::ffblk.ff_name;
-  const std::string engine_file = engine_name(buf[console::kRowFile]);
-  const std::string parts_base = encoder_base(engine_file);
-  return {{buf[console::kRowDestination], console::sigla, file_name, buf[console::kRowLabel],
-           buf[console::kRowCategory], buf[console::kRowComputer], console::versione},
-          console::first_word(buf[console::kRowDestination]) == "SP" ? 2 : 1,
-          engine_file,
-          parts_base,
-          info_base_name(base_name(file_name), parts_base) + ".INF",
-          t_value(console::ffblk.ff_fdate, console::ffblk.ff_ftime)};
+std::optional<Job> job_from_menu() {
+  auto file = find_chosen_file(buf[console::kRowFile]);
+  if (!file) return failed(std::string("Can't find ") + buf[console::kRowFile] + ": nothing sent.");
+  std::string parts_base = encoder_base(file->engine_name);
+  return Job{{buf[console::kRowDestination], console::sigla, console::ffblk.ff_name,
+              buf[console::kRowLabel], buf[console::kRowCategory], buf[console::kRowComputer],
+              console::versione},
+             console::first_word(buf[console::kRowDestination]) == "SP" ? 2 : 1,
+             std::move(*file),
+             std::move(parts_base),
+             t_value(console::ffblk.ff_fdate, console::ffblk.ff_ftime)};
 }
 
-// The info file in the work directory, encoded into the current directory:
-// its number of parts.
-std::optional<int> make_info_file(const Job& job, const std::optional<std::string>& text) {
-  const std::string path = std::string(kWorkDir) + "\\" + job.info_name;
-  if (!write_file(path, "wb", info_file(job.fields, text, job.date)))
-    return failed("Can't write the info file " + job.info_name + ": nothing sent.");
-  const auto parts = encode(engine_name(path), kInfoSplitSize);
-  if (!parts) return failed("The info file " + job.info_name + " was not encoded: nothing sent.");
-  return parts;
+bool single_part(const std::string& engine_file, std::uint16_t split_size) {
+  return count_parts(engine_file, split_size) == 1;
+}
+
+// The info file, named with the rotated name (ROGRAMP.INF) unless that is
+// the name of the file to send itself (A.INF), or its part files would take
+// the names of the file's own: same base name, and both a single part or
+// both several. Its name, or nullopt.
+std::optional<std::string> make_info_file(const Job& job, const std::optional<std::string>& text) {
+  const std::string fallback = fallback_info_base(job.parts_base) + ".INF";
+  std::string name = rotated_name(base_name(job.fields.file_name)) + ".INF";
+  if (name == job.file.engine_name) name = fallback;
+  if (!write_new(name, info_file(job.fields, text, job.date)))
+    return failed("Can't write the info file " + name + ": nothing sent.");
+  if (name != fallback && encoder_base(name) == job.parts_base &&
+      single_part(name, kInfoSplitSize) ==
+          single_part(job.file.engine_name, static_cast<std::uint16_t>(console::bytes))) {
+    if (std::rename(name.c_str(), fallback.c_str()) != 0)
+      return failed("Can't write the info file " + fallback + ": nothing sent.");
+    name = fallback;
+  }
+  return name;
 }
 
 // The file to send encoded under its progress text: its number of parts.
@@ -137,7 +145,7 @@ std::optional<int> encode_file_to_send(const Job& job) {
   platform::_setcursortype(platform::kCursorHidden);
   progress_text("Encoding " + name + " in Split", kLightRed);
   platform::textcolor(kLightGreen);
-  const auto parts = encode(job.engine_file, std::to_string(console::bytes));
+  const auto parts = encode(job.file.engine_name, static_cast<std::uint16_t>(console::bytes));
   sss = parts.value_or(0);
   if (!parts) return failed(name + " was not encoded: nothing sent.");
   bar(platform::cp437::kDarkShade, kBarCells);
@@ -145,13 +153,14 @@ std::optional<int> encode_file_to_send(const Job& job) {
   return parts;
 }
 
+
 // Every message of the job, in order, under the assembly's progress bar.
 std::optional<std::string> assemble(const Job& job, const std::optional<std::string>& text,
-                                    int info_parts, int parts) {
+                                    const EncodedInfo& info, int parts) {
   std::string messages;
   if (text) messages += text_message(job.fields, *text);
   if (job.tip == 1) {
-    const auto encoded_info = read_parts(encoder_base(job.info_name), info_parts);
+    const auto encoded_info = read_parts(info.base, info.parts);
     if (!encoded_info) return failed("Can't read the encoded info file: nothing sent.");
     messages += info_message(job.fields, date_text(job.date), *encoded_info);
   }
@@ -165,7 +174,7 @@ std::optional<std::string> assemble(const Job& job, const std::optional<std::str
     }
     const std::string part = engine::part_file_name(job.parts_base, k, parts);
     std::snprintf(buf[console::kRowPartFile], console::kRowWidth, "%s", part.c_str());
-    const auto bytes = read_file(part);
+    const auto bytes = read_all(std::fopen(part.c_str(), "rb"));
     if (!bytes) return failed("Can't read " + part + ": nothing sent.");
     messages += file_message(job.fields, k, parts, *bytes);
   }
@@ -173,20 +182,49 @@ std::optional<std::string> assemble(const Job& job, const std::optional<std::str
   return messages;
 }
 
-// The messages into the staging file, the part files given up, the staging
-// file handed over. A part file goes only once its bytes are safe on disk.
-void deliver(const Job& job, const std::string& messages, int parts) {
-  if (!write_file(kStagingFile, "wb", messages)) {
-    failed(std::string("Can't write ") + kStagingFile + ": nothing sent, the part files stay.");
-    return;
+// Everything the engine does for the job, in the work directory, which is
+// the current directory: the messages, or nullopt.
+std::optional<std::string> encode_job(const Job& job, const std::optional<std::string>& text,
+                                      EncodedInfo& info) {
+  if (!link_chosen_file(job.file))
+    return failed(job.fields.file_name + " is not a file to send: nothing sent.");
+  const auto info_name = make_info_file(job, text);
+  if (!info_name) return std::nullopt;
+  const auto info_parts = encode(*info_name, kInfoSplitSize);
+  if (!info_parts) return failed("The info file " + *info_name + " was not encoded: nothing sent.");
+  platform::take_interrupt();
+  const auto parts = encode_file_to_send(job);
+  if (!parts) return std::nullopt;
+  platform::take_interrupt();
+  info = {encoder_base(*info_name), *info_parts};
+  return assemble(job, text, info, *parts);
+}
+
+// The encoded info file of a job that was sent stays beside the mailbox,
+// where its name is free: a file of that name is never replaced.
+void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
+  for (int k = 1; k <= info.parts; ++k) {
+    const std::string name = engine::part_file_name(info.base, k, info.parts);
+    ::renameat2(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
   }
-  for (int k = 1; k <= parts; ++k)
-    platform::unlink(engine::part_file_name(job.parts_base, k, parts).c_str());
-  if (!hand_over(console::hh)) {
+}
+
+// The messages into the staging file, the staging file handed over; the
+// log records only a job that was sent. Whether it was.
+bool deliver(const Job& job, const std::string& messages) {
+  const auto staging = platform::host_path(kStagingFile);
+  if (!staging || !write_new(*staging, messages)) {
+    failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
+    return false;
+  }
+  if (const Appended result = hand_over(console::hh); result != Appended::done) {
     keep_staging_file(true);
-    failed("Can't write " + import_file(console::hh) + ": the messages stay in " + kStagingFile +
+    failed(why_not(result, import_file(console::hh)) + ": the messages stay in " + kStagingFile +
            ".");
+    return false;
   }
+  append_bytes(kLogFile, log_record(job.fields.file_name, console::sigla, date_text(console::ttt)));
+  return true;
 }
 
 }  // namespace
@@ -195,25 +233,29 @@ void deliver(const Job& job, const std::string& messages, int parts) {
 // uscita), never inside one, and no longer once the delivery has begun.
 void send_file() {
   platform::take_interrupt();
-  const Job job = job_from_menu();
-  write_file(kLogFile, "a+b",
-             log_record(job.fields.file_name, console::sigla, ctime_text(console::ttt)));
+  const auto job = job_from_menu();
+  if (!job) return;
   platform::unlink(kStagingFile);
-  if (!clean_work_dir()) {
-    failed(std::string("Can't create the work directory ") + kWorkDir + ": nothing sent.");
+  std::string why;
+  const auto dir = WorkDir::make(&why);
+  if (!dir) {
+    failed(why + ": nothing sent.");
     return;
   }
   const char* include = buf[console::kRowInclude];
-  const auto text = *include ? read_file(include) : std::nullopt;
-  const auto info_parts = make_info_file(job, text);
-  if (!info_parts) return;
+  const auto text = *include ? read_all(platform::fopen(include, "rb")) : std::nullopt;
+  std::optional<std::string> messages;
+  EncodedInfo info{};
+  {
+    const WorkDir::Inside inside(*dir);
+    if (!inside.entered()) {
+      failed(std::string("Can't enter the work directory ") + kWorkDir + ": nothing sent.");
+      return;
+    }
+    messages = encode_job(*job, text, info);
+  }
   platform::take_interrupt();
-  const auto parts = encode_file_to_send(job);
-  if (!parts) return;
-  platform::take_interrupt();
-  const auto messages = assemble(job, text, *info_parts, *parts);
-  platform::take_interrupt();
-  if (messages) deliver(job, *messages, *parts);
+  if (messages && deliver(*job, *messages)) keep_encoded_info(*dir, info);
 }
 
 void split() {

@@ -144,6 +144,12 @@ int run_operation(const Settings& s) {
 
 }  // namespace
 
+bool makes_part_files(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  // An error report goes to the encoder, which turns it into correction files.
+  return choose_operation(name) == Operation::encode && !(dot && extension_is(dot, ".err"));
+}
+
 int pippo() {
   endstr.reset();
   clear_success();

@@ -23,6 +23,12 @@ extern int parti;        // parts the encoder computed, -1 above 255
 // Runs the operation chosen by the file name's extension; returns its result.
 int pippo();
 
+// Whether pippo() would encode the file of this name into part files: not
+// decode it, apply it as corrections, report on it or turn it into
+// correction files (the extension chooses; a name without one is encoded
+// when such a file can be opened).
+bool makes_part_files(const char* name);
+
 // Whether the last pippo() call completed its operation. The encoder's
 // result is a part count on success and a small error code otherwise, and
 // the two ranges overlap; callers that must tell them apart ask here.

@@ -19,6 +19,8 @@
 #include "console/state.h"
 #include "console/zoq.h"
 #include "dispatch/partcount.h"
+#include "dispatch/workfiles.h"
+#include "platform/cp437.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -396,6 +398,26 @@ TEST_F(Browser, FileChoiceTakesTheUpperCasePathAndSize) {
   operate({press(key::kEsc)});
   console::file_choice();
   EXPECT_STREQ(console::buf[console::kRowFile], "") << "a cancelled choice drops the file";
+}
+
+// The part count and the job need the work directory: a link in its place
+// drops the choice with a message, and nothing is done through the link.
+TEST_F(Browser, FileChoiceSaysWhyWithoutAWorkDirectory) {
+  tree_.write("small.txt", std::string(5000, 's'));
+  fs::create_directory("theirs");
+  tree_.write("theirs/MAIL", "keep me");
+  const std::string work = cp437::to_utf8(dispatch::kWorkDir);
+  fs::create_symlink("theirs", work);
+  walk({pick("SMALL.TXT")});
+  console::file_choice();
+  EXPECT_STREQ(console::buf[console::kRowFile], "");
+  bool said = false;
+  for (int y = 1; y <= kScreenHeight; ++y)
+    said |= row_text(y).find(std::string(dispatch::kWorkDir) +
+                             " is a link or a file, not a directory: no file can be sent.") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_TRUE(fs::is_symlink(work));
+  EXPECT_EQ(tree_.read("theirs/MAIL"), "keep me");
 }
 
 }  // namespace

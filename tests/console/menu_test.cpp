@@ -177,6 +177,17 @@ TEST_F(MenuTest, UscitaRemovesTheWorkFilesAndGivesTheScreenBack) {
   EXPECT_EQ(cursor_screen_y(), 1);
 }
 
+TEST_F(MenuTest, UscitaDeletesNothingThroughALinkInThePlaceOfTheWorkDirectory) {
+  const std::string work = cp437::to_utf8(dispatch::kWorkDir);
+  fs::create_directory("theirs");
+  TempDir::write("theirs/MAIL.IN", "someone's mail");
+  fs::create_symlink("theirs", work);
+
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+  EXPECT_TRUE(fs::is_symlink(work));
+  EXPECT_EQ(TempDir::read("theirs/MAIL.IN"), "someone's mail");
+}
 
 TEST_F(MenuTest, PathsTooLongForTheirRowAreCutOnTheLeft) {
   std::string dos = dir.dos_path(), host = ".";

@@ -23,12 +23,12 @@ class PartCountTest : public ConsoleTest {
 };
 
 // The counts themselves are tested with the dispatch job (tests/dispatch).
-TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheHostName) {
+TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheDosName) {
   TempDir::write("data.bin", std::string(10000, 'x'));
   EXPECT_EQ(dispatch::PartiCHECK("DATA.BIN", 10000), 2);
   EXPECT_EQ(engine::statoSCELTA, 0);
-  EXPECT_EQ(files(), (std::set<std::string>{"data.bin", "data.p01"}));
-  EXPECT_STREQ(engine::argvv[1], "data.bin");
+  EXPECT_EQ(files(), (std::set<std::string>{"data.bin"}));
+  EXPECT_STREQ(engine::argvv[1], "DATA.BIN");
   EXPECT_STREQ(engine::argvv[2], "-Y");
   EXPECT_STREQ(engine::argvv[3], "-SB");
   EXPECT_STREQ(engine::argvv[4], "10000");
@@ -41,17 +41,33 @@ TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheHostName) {
 TEST_F(PartCountTest, AFileNamedLikeAnOptionIsEncodedAsAFile) {
   TempDir::write("-r", std::string(100, 'x'));
   EXPECT_EQ(dispatch::PartiCHECK("-R", 10000), 1);
-  EXPECT_STREQ(engine::argvv[1], "./-r");
-  EXPECT_EQ(files(), (std::set<std::string>{"-r", "-r.qvl"}));
+  EXPECT_STREQ(engine::argvv[1], "./-R");
+  EXPECT_EQ(files(), (std::set<std::string>{"-r"}));
+}
+
+// The engine gets the DOS name, so the length of the host path is no limit.
+TEST_F(PartCountTest, ShortDosPathOfALongHostPath) {
+  const std::string long_dir(60, 'd'), long_name(60, 'n');
+  fs::create_directory(long_dir);
+  TempDir::write(long_dir + "/" + long_name + ".bin", std::string(10000, 'x'));
+  ASSERT_GE(fs::absolute(long_dir + "/" + long_name + ".bin").string().size(), 80u);
+  ffblk entry;
+  ASSERT_EQ(findfirst("*.", &entry, attr::kDirectory), 0);
+  while (entry.ff_name[0] == '.') ASSERT_EQ(findnext(&entry), 0);
+  const std::string dos_dir = entry.ff_name;
+  ASSERT_EQ(findfirst((dos_dir + "\\*.*").c_str(), &entry, 0), 0);
+  const std::string dos_path = dir.dos_path() + dos_dir + "\\" + entry.ff_name;
+  ASSERT_LT(dos_path.size(), 40u) << dos_path;
+
+  EXPECT_EQ(dispatch::PartiCHECK(dos_path.c_str(), 10000), 2);
+  EXPECT_STREQ(engine::argvv[1], entry.ff_name);
+  EXPECT_EQ(files(), std::set<std::string>{long_dir});
 }
 
 TEST_F(PartCountTest, GivesNoCountForWhatIsNotEncoded) {
   EXPECT_EQ(dispatch::PartiCHECK("MISSING.BIN", 10000), 0);
   EXPECT_EQ(dispatch::PartiCHECK("D:\\OTHER.BIN", 10000), 0);
-  fs::create_directory("sub");
-  TempDir::write("sub/" + std::string(90, 'n') + ".bin", "x");
-  EXPECT_EQ(dispatch::PartiCHECK(("SUB\\" + std::string(90, 'N') + ".BIN").c_str(), 10000), 0)
-      << "a name longer than an argument row";
+  EXPECT_EQ(files(), std::set<std::string>{});
 }
 
 TEST_F(PartCountTest, MenuShowsSizeAndCountOrDropsTheFile) {

@@ -60,6 +60,24 @@ TEST_F(PromptsTest, CallsignPromptRereadsTheSettingsAndShowsTheOldValue) {
   EXPECT_EQ(TempDir::read("QVX.DAT"), "QQ1XY 20000\r\n");
 }
 
+TEST_F(PromptsTest, SettingsAreNeverWrittenThroughALink) {
+  TempDir::write("elsewhere", "QQ0AB 5850\r\n");
+  for (const bool hard : {false, true}) {
+    fs::remove("QVX.DAT");
+    if (hard) fs::create_hard_link("elsewhere", "QVX.DAT");
+    else fs::create_symlink("elsewhere", "QVX.DAT");
+    console::reset();
+    headless::start(kStart);
+    enter_row(3);
+    headless::type("QQ1XY\r");
+    headless::keys({key::kEsc});
+    EXPECT_EQ(run_zoq(), 1);
+    EXPECT_EQ(TempDir::read("elsewhere"), "QQ0AB 5850\r\n") << hard;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("QVX.DAT"))) << hard;
+    EXPECT_EQ(TempDir::read("QVX.DAT"), "QQ1XY 5850\r\n") << hard;
+  }
+}
+
 TEST_F(PromptsTest, UnwritableSettingsEndTheProgram) {
   fs::create_directory("QVX.DAT");
   enter_row(3);

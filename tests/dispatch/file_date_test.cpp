@@ -38,11 +38,5 @@ TEST(TValue, SummerTimeReadsBackAsTheSameClock) {
   EXPECT_EQ(date_text(t), "Mon Jul 14 09:05:00 2003");
 }
 
-TEST(CtimeText, HostZoneAndLeadingZeroDay) {
-  ScopedTZ tz("UTC0");
-  EXPECT_EQ(ctime_text(0), "Thu Jan 01 00:00:00 1970");
-  EXPECT_EQ(ctime_text(1767225599), "Wed Dec 31 23:59:59 2025");
-}
-
 }  // namespace
 }  // namespace dispatch

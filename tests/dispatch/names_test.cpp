@@ -19,28 +19,25 @@ TEST(Names, EncoderBaseIsTheCleanedNamePart) {
   EXPECT_EQ(encoder_base("C:\\HOME\\OP\\PROGRAM.ZIP"), "program");
   EXPECT_EQ(encoder_base("\x92\x92\x92\x92\x92\x92\x92\x92.DIR\\ROGRAMP.INF"), "rogramp");
   EXPECT_EQ(encoder_base("dir/LONGNA~1.TXT"), "longna1");
+  EXPECT_EQ(encoder_base("AF\x82" "C.INF"), "afc");  // the rotated CAF\x82.ZIP
 }
 
-TEST(Names, InfoFileNeverTakesTheFilesPartNames) {
+TEST(Names, FallbackInfoNameIsNeverThePartsOwn) {
   struct Case {
-    const char* base;
     const char* parts_base;  // what the encoder makes of the file to send
     const char* info;
   };
   const Case cases[] = {
-      {"PROGRAM", "program", "ROGRAMP"},     // the usual rotation
-      {"A", "a", "A_"},                      // one character
-      {"ZZZZ", "zzzz", "ZZZZ_"},             // all alike
-      {"AAAAAAAA", "aaaaaaaa", "AAAAAAA_"},  // full width
-      {"________", "________", "_______-"},  // full width ending in "_"
-      {"A~A", "aa", "AA_"},                  // equal once cleaned
-      {"+", "", "_"},                        // nothing left after cleaning
-      {"MYLONG~1", "ylong1m", "YLONG1M_"},   // the host name the engine got
+      {"a", "A_"},                // one character
+      {"zzzz", "ZZZZ_"},          // all alike
+      {"aaaaaaaa", "AAAAAAA_"},   // full width
+      {"________", "_______-"},   // full width ending in "_"
+      {"", "_"},                  // nothing left after cleaning
   };
   for (const auto& c : cases) {
-    const std::string info = info_base_name(c.base, c.parts_base);
-    EXPECT_EQ(info, c.info) << c.base;
-    EXPECT_NE(encoder_base(info), c.parts_base) << c.base;
+    const std::string info = fallback_info_base(c.parts_base);
+    EXPECT_EQ(info, c.info) << c.parts_base;
+    EXPECT_NE(encoder_base(info), c.parts_base) << c.parts_base;
   }
 }
 

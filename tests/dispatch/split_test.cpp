@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "dispatch/workfiles.h"
 #include "engine/engine.h"
 #include "engine/format.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -57,6 +59,23 @@ std::string decoded(const std::string& parts) {
   }
   bytes.resize(header.length);
   return bytes;
+}
+
+// The encoded info file as the info message at the start of `mail` carries
+// it (all its parts), found by the message's own frame.
+std::string encoded_info(const std::string& mail, const Fields& f) {
+  const std::string empty = info_message(f, kDate, "");
+  const std::string head = empty.substr(0, empty.size() - std::string("\r\n/EX\r\n\r\n").size());
+  const std::size_t at = mail.find(head);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + head.size();
+  return mail.substr(start, mail.find("\r\n/EX\r\n\r\n", start) - start);
+}
+
+std::set<std::string> directory() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename());
+  return names;
 }
 
 bool on_screen(const std::string& text) {
@@ -121,12 +140,15 @@ class SplitTest : public DispatchTest {
     platform::textattr(0);
   }
 
-  // The part files the encoder makes of the chosen file, made apart.
+  // The part files the encoder makes of the chosen file under its DOS
+  // name, made apart.
   std::vector<std::string> reference_parts() {
-    const std::string name = console::buf[console::kRowFile];
+    const std::string chosen = console::buf[console::kRowFile];
+    const std::string name = engine_name(chosen);
+    const std::string host = *platform::host_path(chosen);
     fs::create_directory("ref");
-    fs::copy_file(name, "ref/" + name);
-    fs::last_write_time("ref/" + name, fs::last_write_time(name));
+    fs::copy_file(host, "ref/" + name);
+    fs::last_write_time("ref/" + name, fs::last_write_time(host));
     fs::current_path("ref");
     engine::argcc = 5;
     const std::string size = std::to_string(console::bytes);
@@ -148,17 +170,17 @@ class SplitTest : public DispatchTest {
     return all;
   }
 
-  // What a finished job leaves: no part file, staging file or work directory.
-  static void expect_clean(const std::string& parts_base) {
-    for (const auto& entry : fs::directory_iterator("."))
-      EXPECT_NE(entry.path().filename().string().rfind(parts_base + ".", 0), 0u) << entry.path();
-    EXPECT_FALSE(fs::exists("QVX_____.OK"));
-    EXPECT_FALSE(fs::exists("\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.DIR"));
+  // The info message MAIL.IN (or another import file) begins with, checked
+  // against the info file it carries; the encoded info file.
+  std::string checked_info(const std::string& mail, const std::optional<std::string>& text) {
+    const std::string info = encoded_info(mail, fields());
+    EXPECT_EQ(decoded(info), info_file(fields(), text, 694701296));
+    return info;
   }
 };
 
 TEST_F(SplitTest, OnePartGoesToMailInWithItsInfoMessage) {
-  const std::string original = make_file("PROGRAM.ZIP", 3000);
+  make_file("PROGRAM.ZIP", 3000);
   choose("PROGRAM.ZIP", 5850);
   const auto parts = reference_parts();
   ASSERT_EQ(parts.size(), 1u);
@@ -166,17 +188,20 @@ TEST_F(SplitTest, OnePartGoesToMailInWithItsInfoMessage) {
 
   EXPECT_EQ(run(), 1);
 
-  const std::string info = TempDir::read("rogramp.qvl");
-  EXPECT_EQ(decoded(info), info_file(fields(), std::nullopt, 694701296));
-  EXPECT_EQ(TempDir::read("MAIL.IN"), info_message(fields(), kDate, info) + file_messages(parts));
+  const std::string mail = TempDir::read("MAIL.IN");
+  const std::string info = checked_info(mail, std::nullopt);
+  EXPECT_EQ(mail, info_message(fields(), kDate, info) + file_messages(parts));
   EXPECT_EQ(TempDir::read("QVX.LOG"),
             "Send PROGRAM.ZIP     from Call  QQ1ABC in Time Mon Jan 06 12:34:56 1992\n");
-  expect_clean("program");
+  // The encoded info file stays; no part file, staging file or work directory.
+  EXPECT_EQ(TempDir::read("rogramp.qvl"), info);
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "MAIL.IN", "QVX.LOG", "rogramp.qvl"}));
 }
 
 TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
   make_file("PROGRAM.ZIP", 12000);  // blocks of 4960 bytes
-  TempDir::write("NOTE.TXT", "Read me\r\nno final line end");
+  const std::string text = "Read me\r\nno final line end";
+  TempDir::write("NOTE.TXT", text);
   choose("PROGRAM.ZIP", 5850);
   set_row(console::kRowInclude, "NOTE.TXT");
   console::hh = console::kTsthost;
@@ -186,14 +211,11 @@ TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
 
   EXPECT_EQ(run(), 1);
 
-  const std::string text = "Read me\r\nno final line end";
-  const std::string info = TempDir::read("rogramp.qvl");
-  EXPECT_EQ(decoded(info), info_file(fields(), text, 694701296));
-  EXPECT_EQ(TempDir::read("TSTHOST.IN"), "earlier mail\r\n" + text_message(fields(), text) +
-                                             info_message(fields(), kDate, info) +
-                                             file_messages(parts));
-  EXPECT_FALSE(fs::exists("MAIL.IN"));
-  expect_clean("program");
+  const std::string mail = TempDir::read("TSTHOST.IN");
+  EXPECT_EQ(mail, "earlier mail\r\n" + text_message(fields(), text) +
+                      info_message(fields(), kDate, checked_info(mail, text)) + file_messages(parts));
+  EXPECT_EQ(directory(),
+            (std::set<std::string>{"PROGRAM.ZIP", "NOTE.TXT", "TSTHOST.IN", "QVX.LOG", "rogramp.qvl"}));
 }
 
 TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {
@@ -222,9 +244,8 @@ TEST_F(SplitTest, TextThatCannotBeOpenedIsLeftOut) {
 
   EXPECT_EQ(run(), 1);
 
-  const std::string info = TempDir::read("rogramp.qvl");
-  EXPECT_EQ(decoded(info), info_file(fields(), std::nullopt, 694701296));
-  EXPECT_EQ(TempDir::read("MAIL.IN"), info_message(fields(), kDate, info) + file_messages(parts));
+  const std::string mail = TempDir::read("MAIL.IN");
+  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
 }
 
 TEST_F(SplitTest, PrivateMessageCarriesNoInfoMessage) {
@@ -235,7 +256,6 @@ TEST_F(SplitTest, PrivateMessageCarriesNoInfoMessage) {
 
   EXPECT_EQ(run(), 1);
 
-  EXPECT_TRUE(fs::exists("rogramp.qvl"));  // made all the same
   EXPECT_EQ(TempDir::read("MAIL.IN"), file_messages(parts));
 }
 
@@ -261,33 +281,66 @@ TEST_F(SplitTest, NewQvxOkKeepsTheLastJobAppendKeepsBoth) {
   make_file("PROGRAM.ZIP", 500);
   choose("PROGRAM.ZIP", 5850);
   const auto parts = reference_parts();
+  // One job's messages, as they end QVX.OK.
   const auto job = [&](int hh, const char* label) {
     console::hh = hh;
     set_row(console::kRowLabel, label);
+    const std::size_t before = fs::exists("QVX.OK") && hh == console::kAppendQvxOk ? fs::file_size("QVX.OK") : 0;
     EXPECT_EQ(run(), 1);
-    return info_message(fields(), kDate, TempDir::read("rogramp.qvl")) + file_messages(parts);
+    const std::string messages = TempDir::read("QVX.OK").substr(before);
+    EXPECT_EQ(messages, info_message(fields(), kDate, checked_info(messages, std::nullopt)) +
+                            file_messages(parts))
+        << label;
+    return messages;
   };
-  job(console::kNewQvxOk, "first job");
+  const std::string first = job(console::kNewQvxOk, "first job");
+  const std::string first_info = encoded_info(first, fields());
   const std::string second = job(console::kNewQvxOk, "second job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second);
   const std::string third = job(console::kAppendQvxOk, "third job");
   const std::string fourth = job(console::kAppendQvxOk, "fourth job");
   EXPECT_EQ(TempDir::read("QVX.OK"), second + third + fourth);
-  expect_clean("program");
+  // The first job's encoded info file is never replaced by a later one's.
+  EXPECT_EQ(TempDir::read("rogramp.qvl"), first_info);
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "QVX.OK", "QVX.LOG", "rogramp.qvl"}));
 }
 
-TEST_F(SplitTest, InfoFileAvoidsTheFilesOwnPartName) {
-  const std::string original = make_file("A.B", 700);
-  choose("A.B", 5850);
-  const auto parts = reference_parts();
+// The info file of A.B takes the fallback name A_.INF only when its part
+// files would be the file's own: both a single part (a.qvl) or both several
+// (a.p01 ...); and the info file of A.INF could not be A.INF.
+TEST_F(SplitTest, InfoFileAvoidsTheFilesOwnNames) {
+  struct Case {
+    const char* file;
+    std::size_t size;    // one part up to 4960 bytes
+    std::size_t text;    // the info file has several parts above about 31100 bytes
+    const char* header;  // of the encoded info file
+  };
+  for (const Case c : {Case{"A.B", 700, 0, " A_.INF "}, Case{"A.B", 6000, 0, " A.INF "},
+                       Case{"A.B", 700, 40000, " A.INF "}, Case{"A.B", 6000, 40000, " A_.INF "},
+                       Case{"A.INF", 6000, 0, " A_.INF "}}) {
+    for (const auto& name : directory()) fs::remove_all(name);
+    const std::string original = make_file(c.file, c.size);
+    std::optional<std::string> text;
+    if (c.text) {
+      text = std::string(c.text, 'x');
+      TempDir::write("BIG.TXT", *text);
+    }
+    choose(c.file, 5850);
+    set_row(console::kRowInclude, c.text ? "BIG.TXT" : "");
+    const auto parts = reference_parts();
+    const std::string what = std::string(c.file) + " " + std::to_string(c.size) + " " + std::to_string(c.text);
 
-  EXPECT_EQ(run(), 1);
+    EXPECT_EQ(run(), 1) << what;
 
-  const std::string info = TempDir::read("a_.qvl");
-  EXPECT_NE(info.find(" A_.INF "), std::string::npos);
-  EXPECT_EQ(decoded(info).substr(0, 23), "A.B                    ");
-  EXPECT_EQ(TempDir::read("MAIL.IN"), info_message(fields(), kDate, info) + file_messages(parts));
-  EXPECT_EQ(decoded(parts[0]), original);
+    const std::string mail = TempDir::read("MAIL.IN");
+    const std::string messages = mail.substr(text ? text_message(fields(), *text).size() : 0);
+    const std::string info = checked_info(messages, text);
+    EXPECT_NE(info.find(c.header), std::string::npos) << what;
+    EXPECT_EQ(messages, info_message(fields(), kDate, info) + file_messages(parts)) << what;
+    std::string sent;
+    for (const auto& part : parts) sent += part;
+    EXPECT_EQ(decoded(sent), original) << what;
+  }
 }
 
 TEST_F(SplitTest, LongTextGivesAnInfoFileOfSeveralParts) {
@@ -299,9 +352,10 @@ TEST_F(SplitTest, LongTextGivesAnInfoFileOfSeveralParts) {
 
   EXPECT_EQ(run(), 1);
 
-  const std::string info = TempDir::read("rogramp.p01") + TempDir::read("rogramp.p02");
+  const std::string mail = TempDir::read("MAIL.IN");
+  const std::string info = encoded_info(mail, fields());
+  EXPECT_NE(info.find(" go_qv. 002 of 002 ROGRAMP.INF "), std::string::npos);
   EXPECT_EQ(decoded(info), info_file(fields(), text, 694701296));
-  EXPECT_NE(TempDir::read("MAIL.IN").find(info_message(fields(), kDate, info)), std::string::npos);
 }
 
 // The parts as a receiver cuts them out of the file messages, each into a
@@ -334,8 +388,95 @@ TEST_F(SplitTest, PartsCutOutOfTheMailDecodeToTheOriginal) {
   }
 }
 
-// Failures: nothing half done reaches an import file, and the screen says
-// what is left where.
+// Files a received mail or another program left under the names the
+// job's own files would have: the job neither replaces nor deletes them.
+TEST_F(SplitTest, FilesNamedLikeTheJobsOwnStayAsTheyAre) {
+  make_file("PROGRAM.ZIP", 12000);
+  choose("PROGRAM.ZIP", 5850);
+  for (const char* name : {"program.p01", "program.p03", "program.qvl", "rogramp.qvl", "ROGRAMP.INF"})
+    TempDir::write(name, std::string("received as ") + name);
+  const auto parts = reference_parts();
+
+  EXPECT_EQ(run(), 1);
+
+  for (const char* name : {"program.p01", "program.p03", "program.qvl", "rogramp.qvl", "ROGRAMP.INF"})
+    EXPECT_EQ(TempDir::read(name), std::string("received as ") + name);
+  const std::string mail = TempDir::read("MAIL.IN");
+  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
+}
+
+// The engine gets the DOS name: part files, headers, message titles, the
+// info file and the log all carry names made from it.
+TEST_F(SplitTest, HostNamesOutsideTheDosRulesAreSentUnderTheirDosName) {
+  struct Case {
+    const char* host;
+    const char* dos;     // as the directory lists it
+    const char* header;  // in the part headers
+    const char* info;    // the info file's name in its header
+    const char* encoded_info;
+  };
+  for (const Case c :
+       {Case{"longername.txt", "LONGER~1.TXT", " LONGER1.TXT ", " ONGER1L.INF ", "onger1l.qvl"},
+        Case{"caf\xC3\xA9.zip", "CAF\x82.ZIP", " CAF.ZIP ", " AFC.INF ", "afc.qvl"}}) {
+    for (const auto& name : directory()) fs::remove_all(name);
+    const std::string original = make_file(c.host, 6000);
+    platform::ffblk entry;
+    ASSERT_EQ(platform::findfirst("*.*", &entry, 0), 0);  // files only
+    ASSERT_STREQ(entry.ff_name, c.dos);
+    choose(c.dos, 5850);
+    const auto parts = reference_parts();
+    ASSERT_EQ(parts.size(), 2u);
+    console::ttt = 694701296;
+
+    EXPECT_EQ(run(), 1) << c.dos;
+
+    const std::string mail = TempDir::read("MAIL.IN");
+    const std::string info = checked_info(mail, std::nullopt);
+    EXPECT_NE(info.find(c.info), std::string::npos) << c.dos;
+    EXPECT_NE(parts[0].find(c.header), std::string::npos) << c.dos;
+    EXPECT_EQ(mail, info_message(fields(), kDate, info) + file_messages(parts)) << c.dos;
+    EXPECT_EQ(decoded(parts[0] + parts[1]), original) << c.dos;
+    EXPECT_EQ(TempDir::read("QVX.LOG"), log_record(c.dos, "QQ1ABC", kDate));
+    EXPECT_EQ(directory(), (std::set<std::string>{c.host, "MAIL.IN", "QVX.LOG", c.encoded_info}))
+        << c.dos;
+  }
+}
+
+TEST_F(SplitTest, ShortDosPathOfALongHostPathIsSent) {
+  const std::string long_dir(80, 'd');
+  fs::create_directory(long_dir);
+  const std::string original = make_file(long_dir + "/DATA.BIN", 6000);
+  platform::ffblk entry;
+  ASSERT_EQ(platform::findfirst("*.", &entry, platform::attr::kDirectory), 0);
+  while (entry.ff_name[0] == '.') ASSERT_EQ(platform::findnext(&entry), 0);
+  choose(std::string(entry.ff_name) + "\\DATA.BIN", 5850);
+  const auto parts = reference_parts();
+  ASSERT_EQ(parts.size(), 2u);
+
+  EXPECT_EQ(run(), 1);
+
+  const std::string mail = TempDir::read("MAIL.IN");
+  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
+  EXPECT_EQ(decoded(parts[0] + parts[1]), original);
+}
+
+TEST_F(SplitTest, LogTimeTakesTheZoneOfTheFileTime) {
+  ScopedTZ unset(nullptr);  // EST5EDT, whatever the host's own zone
+  make_file("PROGRAM.ZIP", 100);
+  choose("PROGRAM.ZIP", 5850);
+  console::ttt = 694719296;
+
+  EXPECT_EQ(run(), 1);
+
+  EXPECT_EQ(TempDir::read("QVX.LOG"),
+            "Send PROGRAM.ZIP     from Call  QQ1ABC in Time Mon Jan 06 12:34:56 1992\n");
+  EXPECT_NE(TempDir::read("MAIL.IN").find("\r\nDate/Time: Mon Jan 06 12:34:56 1992\r\n"),
+            std::string::npos);
+}
+
+// Failures: nothing half done reaches an import file, no log record is
+// written for a job that was not sent, and the screen says what is left
+// where.
 TEST_F(SplitTest, FileThatCannotBeEncodedSendsNothing) {
   make_file("PROGRAM.ZIP", 100);
   choose("PROGRAM.ZIP", 5850);
@@ -348,19 +489,31 @@ TEST_F(SplitTest, FileThatCannotBeEncodedSendsNothing) {
   EXPECT_EQ(finish(), 1);
 
   EXPECT_EQ(TempDir::read("MAIL.IN"), "earlier mail\r\n");
-  expect_clean("program");
+  EXPECT_EQ(directory(), std::set<std::string>{"MAIL.IN"});
 }
 
-TEST_F(SplitTest, WorkDirectoryThatCannotBeMadeSendsNothing) {
-  make_file("PROGRAM.ZIP", 100);
-  choose("PROGRAM.ZIP", 5850);
-  TempDir::write("\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.DIR", "a file");
+// A link under the work directory's name is never followed: the job sends
+// nothing, and nothing is written or deleted where it points.
+TEST_F(SplitTest, WorkDirectoryThatIsNoRealDirectorySendsNothing) {
+  const std::string work = platform::cp437::to_utf8(kWorkDir);
+  fs::create_directory("theirs");
+  TempDir::write("theirs/MAIL", "keep me");
+  for (const std::string plant : {"file", "link to a directory", "dangling link"}) {
+    make_file("PROGRAM.ZIP", 100);
+    choose("PROGRAM.ZIP", 5850);
+    if (plant == "file") TempDir::write(work, "a file");
+    else fs::create_symlink(plant == "dangling link" ? "missing" : "theirs", work);
 
-  EXPECT_EQ(run(), 1);
+    run_job();
+    EXPECT_TRUE(on_screen(std::string(kWorkDir) + " is a link or a file, not a directory: nothing sent. Break."))
+        << plant;
+    EXPECT_EQ(finish(), 1);
 
-  EXPECT_FALSE(fs::exists("MAIL.IN"));
-  EXPECT_FALSE(fs::exists("rogramp.qvl"));
-  EXPECT_TRUE(fs::exists("QVX.LOG"));
+    EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "theirs", work})) << plant;
+    EXPECT_EQ(fs::directory_iterator("theirs")->path().filename(), "MAIL");
+    EXPECT_EQ(TempDir::read("theirs/MAIL"), "keep me");
+    fs::remove(work);
+  }
 }
 
 // Every output type, its import file a directory that cannot be opened (or,
@@ -382,13 +535,32 @@ TEST_P(ImportFileFault, LeavesTheStagingFileAndTheImportFileAlone) {
 
   const std::string staging = TempDir::read("QVX_____.OK");
   EXPECT_EQ(staging.substr(staging.size() - file_messages(parts).size()), file_messages(parts));
-  EXPECT_FALSE(fs::exists("program.qvl"));  // its bytes are in the staging file
   EXPECT_EQ(TempDir::read(import + "/kept"), "mail");
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", import, "QVX_____.OK"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputTypes, ImportFileFault,
                          ::testing::Values(console::kTsthost, console::kFbb, console::kNewQvxOk,
                                            console::kAppendQvxOk));
+
+TEST_F(SplitTest, ImportFileThatIsALinkIsNotWrittenThrough) {
+  make_file("PROGRAM.ZIP", 100);
+  choose("PROGRAM.ZIP", 5850);
+  TempDir::write("elsewhere", "someone's file");
+  fs::create_symlink("elsewhere", "MAIL.IN");
+
+  run_job();
+  // Under the bar, not over it (the last line end scrolls both up a row).
+  const std::string message = "MAIL.IN is a symbolic link: the messages stay in QVX_____.OK. Break.";
+  EXPECT_EQ(screen_text(kBarRow, 75), message + std::string(75 - message.size(), ' '));
+  EXPECT_EQ(screen_text(kBarRow - 1, 74), std::string(74, '\xB2'));
+  EXPECT_EQ(finish(), 1);
+
+  EXPECT_EQ(TempDir::read("elsewhere"), "someone's file");
+  EXPECT_TRUE(fs::is_symlink("MAIL.IN"));
+  EXPECT_TRUE(fs::exists("QVX_____.OK"));
+  EXPECT_FALSE(fs::exists("QVX.LOG"));
+}
 
 // Files may grow only up to `bytes` for the life of one test.
 class FileSizeLimit {
@@ -421,21 +593,20 @@ TEST_F(SplitTest, FullDiskKeepsTheImportFileWhole) {
   }
   EXPECT_EQ(TempDir::read("MAIL.IN"), earlier);
   EXPECT_GT(fs::file_size("QVX_____.OK"), 5000u);
+  EXPECT_FALSE(fs::exists("QVX.LOG"));
 }
 
-TEST_F(SplitTest, FullDiskBeforeTheStagingFileKeepsThePartFiles) {
+TEST_F(SplitTest, FullDiskBeforeTheStagingFileLeavesNothing) {
   make_file("PROGRAM.ZIP", 12000);
   choose("PROGRAM.ZIP", 5850);
   {
     FileSizeLimit limit(10000);  // each part fits, the three of them together do not
-    EXPECT_EQ(run(), 1);
+    run_job();
+    EXPECT_TRUE(on_screen("Can't write QVX_____.OK: nothing sent. Break."));
+    EXPECT_EQ(finish(), 1);
   }
-  EXPECT_FALSE(fs::exists("MAIL.IN"));
-  for (const char* part : {"program.p01", "program.p02", "program.p03"})
-    EXPECT_TRUE(fs::exists(part)) << part;
-  EXPECT_FALSE(fs::exists("QVX_____.OK"));
+  EXPECT_EQ(directory(), std::set<std::string>{"PROGRAM.ZIP"});
 }
-
 
 // Ctrl-C during the job is taken where a step has ended: the step it came
 // in is finished, nothing is handed over, and uscita ends the program.
@@ -457,7 +628,7 @@ TEST_F(SplitTest, CtrlCEndsTheJobBetweenItsSteps) {
     if (before_the_job) platform::request_interrupt();
 
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(fs::exists("QVX.LOG"), !before_the_job);
+    EXPECT_FALSE(fs::exists("QVX.LOG")) << "no record of a job that was not sent";
     if (!before_the_job) {
       EXPECT_GT(engine_writes, 0);
     }

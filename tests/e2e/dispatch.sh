@@ -21,6 +21,9 @@ head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts of 4960 bytes at most
 printf 'A note for the readers\r\nwithout a last line end' >NOTE.TXT
 touch -d '1992-01-06 12:34:56' PROGRAM.ZIP
 touch BINSERV.EXE
+# Received files under the names of the job's own part files.
+printf 'received part\r\n' >program.p01
+printf 'received info\r\n' >rogramp.qvl
 cp -p PROGRAM.ZIP "$work.orig"
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.orig"' EXIT
 
@@ -32,6 +35,13 @@ wait_for "Type select  : Import in FBB"
 keys Down Down Down Enter  # row 4, the file to send
 browse_to "$dos_work" PROGRAM.ZIP
 wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
+expected_files="BINSERV.EXE
+NOTE.TXT
+PROGRAM.ZIP
+QVX.DAT
+program.p01
+rogramp.qvl"
+[ "$(ls -A | LC_ALL=C sort)" = "$expected_files" ] || fail "the part count left: $(ls -A)"
 keys Down Enter  # row 5, the label
 wait_for "NEW Label:"
 keys "packet tools" Enter
@@ -68,8 +78,10 @@ log=$(cat QVX.LOG)
   fail "QVX.LOG: $(cat -A QVX.LOG)"
 [ "$(wc -c <QVX.LOG)" = 72 ] || fail "QVX.LOG is not one record with a single line feed"
 
-[ -f rogramp.qvl ] || fail "no encoded info file"
-left=$(ls -A | grep -v -x -e QVX.DAT -e PROGRAM.ZIP -e NOTE.TXT -e BINSERV.EXE -e MAIL.IN -e QVX.LOG -e rogramp.qvl || true)
+[ "$(cat program.p01)" = $'received part\r' ] || fail "program.p01 was touched"
+[ "$(cat rogramp.qvl)" = $'received info\r' ] || fail "rogramp.qvl was touched"
+left=$(ls -A | grep -v -x -e QVX.DAT -e PROGRAM.ZIP -e NOTE.TXT -e BINSERV.EXE -e MAIL.IN -e QVX.LOG \
+  -e program.p01 -e rogramp.qvl || true)
 [ -z "$left" ] || fail "left behind: $left"
 
 # The round trip: each file message's part cut out into a file of its
