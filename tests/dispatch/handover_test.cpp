@@ -75,7 +75,9 @@ TEST_F(HandOverTest, LinksAndSpecialFilesUnderTheImportName) {
     if (plant != "dangling" && plant != "fifo") TempDir::write("target", "theirs");
     if (plant == "symlink" || plant == "dangling") fs::create_symlink("target", name);
     if (plant == "hardlink") fs::create_hard_link("target", name);
-    if (plant == "fifo") ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    if (plant == "fifo") {
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    }
     TempDir::write(kStagingFile, "new");
 
     EXPECT_EQ(hand_over(c.hh), c.result) << plant << " " << c.hh;
