@@ -266,7 +266,7 @@ void split() {
 
 void reset() {
   sss = 0;
-  keep_staging_file(false);
+  reset_work_files();
 }
 
 }  // namespace dispatch
