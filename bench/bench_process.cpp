@@ -1,7 +1,7 @@
 // Whole processes side by side on the largest file a set can hold (255
 // parts of 512 lines, 8094720 bytes): qorva encoding and decoding it beside
-// uuencode and uudecode, and decoding the set with two faults in every data
-// line. Each iteration times one process from fork to exit; the counters
+// uuencode and uudecode, encoding it again over the set it made (every part
+// file exists), and decoding the set with two faults in every data line. Each iteration times one process from fork to exit; the counters
 // give its peak resident memory and its user and system CPU time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -87,19 +87,20 @@ void damage_part(const fs::path& from, const fs::path& to, std::mt19937& rng) {
 
 // The files every benchmark works from, made once.
 struct Fixture {
-  fs::path root, source, uue, parts, damaged, scratch;
+  fs::path root, source, uue, parts, reencoded, damaged, scratch;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "damaged", "scratch"}) fs::create_directories(root / sub);
+    for (const char* sub : {"parts", "reencoded", "damaged", "scratch"}) fs::create_directories(root / sub);
     source = root / "big.bin";
     uue = root / "big.uue";
     parts = root / "parts";
+    reencoded = root / "reencoded";
     damaged = root / "damaged";
     scratch = root / "scratch";
     write_random_file(source);
     run(root, {"uuencode", "big.bin", "big.bin"}, uue);
-    run(parts, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
+    for (const fs::path& dir : {parts, reencoded}) run(dir, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
     std::mt19937 rng(2);
     for (const auto& part : fs::directory_iterator(parts))
       damage_part(part.path(), damaged / part.path().filename(), rng);
@@ -124,12 +125,11 @@ struct Job {
 
 using Command = std::vector<std::string>;
 
+Command encode_qorva(const Fixture& f) { return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}; }
+
 const Job kJobs[] = {
-    {"EncodeQorva", &Fixture::scratch,
-     [](const Fixture& f) -> Command {
-       return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"};
-     },
-     nullptr, ""},
+    {"EncodeQorva", &Fixture::scratch, encode_qorva, nullptr, ""},
+    {"EncodeQorvaOverItsSet", &Fixture::reencoded, encode_qorva, nullptr, ".p"},
     {"EncodeUuencode", &Fixture::scratch,
      [](const Fixture& f) -> Command {
        return {"uuencode", f.source.string(), "big.bin"};

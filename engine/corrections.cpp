@@ -27,6 +27,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
+#include "engine/output.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
 
@@ -156,7 +157,10 @@ class correction_set {
       return 8;
     }
     name_ = set_file_name(base_, files_++);
-    file_.reset(std::fopen(name_.c_str(), "wb"));
+    char query_name[kHeaderNameWidth + 1];
+    std::snprintf(query_name, sizeof query_name, "%s", name_.c_str());
+    test_file(nullptr, query_name, 0, kHeaderNameWidth);
+    file_ = open_output(name_.c_str());
     if (!file_) {
       print("\a\n'%s': Can't create. Break.\n", name_.c_str());
       return 1;
@@ -186,7 +190,7 @@ class correction_set {
     put(" stop_text.\n");
     if (endstr) put(*endstr + "\n");
     bool failed = std::ferror(file_.get()) != 0;
-    if (std::fclose(file_.release()) != 0 || failed) {
+    if (close_output(file_) != 0 || failed) {
       print(kWriteError);
       std::remove(name_.c_str());
       return 1;
@@ -207,7 +211,7 @@ class correction_set {
   std::string base_;
   std::string header_block_;
   std::string name_;
-  unique_file file_;
+  unique_output file_;
   int files_ = 0;
   long size_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "engine/operations.h"
+#include "engine/output.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
@@ -170,9 +171,16 @@ class corrector {
   // correction file, and stays open for all of them.
   int open_metafile(const correction_title& title) {
     meta_name_ = existing_name("", metafile_of(title));
-    meta_.reset(std::fopen(meta_name_.c_str(), "r+b"));
+    meta_.reset(open_for_update(meta_name_.c_str()));
     if (!meta_) {
       print(cant, meta_name_.c_str());
+      return 2;
+    }
+    // Locked, so that no decode takes it for a leftover while its index
+    // info is away.
+    if (!lock_output(meta_.get(), meta_name_.c_str())) {
+      print("\a\n'%s': in use by another run. Break.\n", meta_name_.c_str());
+      meta_.reset();
       return 2;
     }
     if (read_index(meta_.get(), index_) != 0 || (output_ = received_file_name(index_.filename)).empty()) {
@@ -244,12 +252,15 @@ class corrector {
       print("\nCorrection of %s not successful.\n", output_.c_str());
       return 16;
     }
-    if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
-    close_metafile();
+    // Asked while the metafile keeps index info (saying that no line is
+    // missing): after a refusal the next run completes it.
+    write_index(meta_.get(), index_, 0);
     char output[kOutputNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", output_.c_str());
     test_file(nullptr, output, 1, kOutputNameWidth);
+    if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
     replace(output, meta_name_.c_str(), index_.timestamp);
+    close_metafile();
     print("\nCorrection successful! '%s', %ld bytes.\n", output, static_cast<long>(index_.length));
     mark_success();
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
+#include "engine/output.h"
 #include "engine/received_name.h"
 #include "engine/rebuild.h"
 #include "engine/state.h"
@@ -57,14 +59,7 @@ void put_bytes(std::FILE* out, const unsigned char* bytes, int length) {
   if (fwrite_unlocked(bytes, 1, length, out) != static_cast<std::size_t>(length)) write_failed();
 }
 
-// Gives the file the original's time; 0 means none was received.
-void stamp(const char* name, std::uint32_t timestamp) {
-  if (timestamp == 0) return;
-  if (std::FILE* file = std::fopen(name, "ab")) {
-    set_filetime(file, timestamp);
-    std::fclose(file);
-  }
-}
+void say_metafile_exists(const std::string& name) { print("\aMetafile '%s' already exists.\n", name.c_str()); }
 
 // One decoding run: the files it has open and what it has counted so far.
 class decode_run {
@@ -84,6 +79,8 @@ class decode_run {
   int fail(int result);
   bool metafile_exists() const;
   bool name_metafile();
+  int create_metafile();
+  void close_metafile();
   int open_part();
   int read_header();
   int check_header(header_fields& h);
@@ -99,11 +96,13 @@ class decode_run {
     return static_cast<std::uint32_t>(part_ - 1) * index_.splitsize + number;
   }
   int complete();
+  int become_output(long size);
 
   const int flag_;
   std::string dir_, base_, metaname_, part_name_;
   std::FILE* in_ = nullptr;
   std::FILE* meta_ = nullptr;
+  std::optional<pending_output> unfinished_;  // the metafile until its index info is complete
   m_index index_{};
   set_reference reference_;
   int parts_ = 0;
@@ -154,6 +153,31 @@ int decode_run::decode(const char* name) {
     in_ = nullptr;
   }
   return complete();
+}
+
+// Created exclusively and locked: of two decodes of one set at the same
+// time, the second finds the metafile taken. What an interrupted run left
+// goes only now, once the set is there to take its place.
+int decode_run::create_metafile() {
+  remove_leftover_metafile(existing_name("", metaname_).c_str());
+  unique_output meta = open_output(metaname_.c_str(), output_mode::exclusive);
+  if (meta && lock_output(meta.get(), metaname_.c_str())) {
+    meta_ = meta.release();  // an exclusive output is closed like any stream
+    unfinished_.emplace(metaname_, meta_);
+    std::setvbuf(meta_, meta_buffer_.data(), _IOFBF, meta_buffer_.size());
+    return 0;
+  }
+  if (meta || errno == EEXIST) {
+    say_metafile_exists(metaname_);
+    return 19;
+  }
+  print(cant, metaname_.c_str());
+  return 2;
+}
+
+void decode_run::close_metafile() {
+  if (std::fclose(meta_) != 0) write_failed();
+  meta_ = nullptr;
 }
 
 int decode_run::open_part() {
@@ -208,12 +232,7 @@ int decode_run::read_header() {
   --f_lines_;
   if (part_ == 1) {
     if (name_metafile()) return 19;
-    meta_ = std::fopen(metaname_.c_str(), "wb");
-    if (!meta_) {
-      print(cant, metaname_.c_str());
-      return 2;
-    }
-    std::setvbuf(meta_, meta_buffer_.data(), _IOFBF, meta_buffer_.size());
+    if (const int result = create_metafile(); result != 0) return result;
     print("File         Pt# of# Errors Rebuilt   Status\n");
     show(kDecoding);
   }
@@ -234,8 +253,8 @@ int decode_run::check_header(header_fields& h) {
 
 bool decode_run::metafile_exists() const {
   const std::string found = existing_name("", metaname_);
-  if (test_exist(found.c_str()) != 0) return false;
-  print("\aMetafile '%s' already exists.\n", found.c_str());
+  if (!metafile_in_the_way(found.c_str())) return false;
+  say_metafile_exists(found);
   return true;
 }
 
@@ -326,32 +345,14 @@ int decode_run::complete() {
   show(kDone);
   index_.lines_left = static_cast<std::int32_t>(lines_);
   const long size = std::ftell(meta_);
+  if (!defect_ && size == static_cast<long>(index_.length)) return become_output(size);
   // The index info goes into the metafile this run wrote, whatever name
   // the headers give the original file.
   if (defect_) write_index(meta_, index_, 0);
-  if (std::fclose(meta_) != 0) write_failed();
-  meta_ = nullptr;
-  if (defect_) {
+  close_metafile();
+  unfinished_.reset();
+  if (defect_)
     if (const int result = w_index_err(index_, 1); result != 0) return result;
-  } else if (size == static_cast<long>(index_.length)) {
-    // The overwrite question edits the name in a buffer of at most 12
-    // characters; a reduced 8.3 name always fits it.
-    char output[kReportNameWidth + 1];
-    const std::size_t length = strnlen(index_.filename, kReportNameWidth);
-    std::memcpy(output, index_.filename, length);
-    output[length] = '\0';
-    // An original named like its own metafile is already in place; replace()
-    // would delete it before the rename.
-    if (metaname_ == output) {
-      stamp(output, index_.timestamp);
-    } else {
-      test_file(nullptr, output, 1, kReportNameWidth);
-      replace(output, metaname_.c_str(), index_.timestamp);
-    }
-    print("\n");
-    print("\nDecoding successful! '%s', %ld bytes.\n", output, size);
-    return 0;
-  }
   print("\n");
   if (!flag_) {
     print("\nDecoding of '%s' not successful.\n", index_.filename);
@@ -367,6 +368,31 @@ int decode_run::complete() {
   print("\nDecoded file has wrong length! Disk full?\n");
   print("This error should never have occured.....I hoped...\n");
   return 1;
+}
+
+// The complete metafile becomes the output file. It stays open, and so
+// locked, until it has: a refused question removes it.
+int decode_run::become_output(long size) {
+  if (std::fflush(meta_) != 0) write_failed();
+  // The overwrite question edits the name in a buffer of at most 12
+  // characters; a reduced 8.3 name always fits it.
+  char output[kReportNameWidth + 1];
+  const std::size_t length = strnlen(index_.filename, kReportNameWidth);
+  std::memcpy(output, index_.filename, length);
+  output[length] = '\0';
+  // An original named like its own metafile is already in place; replace()
+  // would delete it before the rename.
+  if (metaname_ == output) {
+    if (index_.timestamp != 0) set_filetime(meta_, index_.timestamp);
+  } else {
+    test_file(nullptr, output, 1, kReportNameWidth);
+    replace(output, metaname_.c_str(), index_.timestamp);
+  }
+  unfinished_.reset();
+  close_metafile();
+  print("\n");
+  print("\nDecoding successful! '%s', %ld bytes.\n", output, size);
+  return 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/output.h"
 #include "engine/state.h"
 #include "engine/topbottom.h"
 
@@ -104,16 +105,16 @@ bool is_input(const Job& job, const std::string& file_name) {
 
 // Creates a part file, after the overwrite question; null (with its message
 // printed) when it cannot be.
-unique_file create_part(Job& job, const std::string& file_name) {
+unique_output create_part(Job& job, const std::string& file_name) {
   if (is_input(job, file_name)) {
-    // Encoding name.p02 itself would truncate it while it is being read.
+    // Encoding name.p02 itself would write over it while it is being read.
     print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
     return nullptr;
   }
   char query_name[kHeaderNameWidth + 1];
   std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
   test_file(nullptr, query_name, 0, kHeaderNameWidth);
-  unique_file out(std::fopen(file_name.c_str(), "wb"));
+  unique_output out = open_output(file_name.c_str());
   if (!out) {
     print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
     return nullptr;
@@ -134,7 +135,7 @@ std::int64_t part_size(const Job& job, int part) {
 bool write_part(Job& job, int part) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
   if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
-  unique_file out = create_part(job, file_name);
+  unique_output out = create_part(job, file_name);
   if (!out) return false;
 
   const std::int64_t part_bytes = part_size(job, part);
@@ -155,7 +156,7 @@ bool write_part(Job& job, int part) {
     return false;
   }
   bool failed = std::ferror(out.get()) != 0;
-  failed |= std::fclose(out.release()) != 0;
+  failed |= close_output(out) != 0;
   if (failed) {
     print("\n\aWrite error. Break.\n");
     return false;

@@ -13,6 +13,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
+#include "engine/output.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -26,9 +27,10 @@ constexpr int kReadWidth = 80;  // lines are read in pieces of at most 80 charac
 // The characters DOS refuses in a name, and the dot (the callers split it off).
 constexpr std::string_view kRemovedChars = " <>=,;:*?&[]()/.\\\"~+@";
 
+// Names, not what links point to: a link planted under one name is another file.
 bool same_file(const char* a, const char* b) {
   struct stat first, second;
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+  return lstat(a, &first) == 0 && lstat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
@@ -98,8 +100,9 @@ int my_putc(int c, std::FILE* stream) {
 
 int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
   // Only writing needs write access: a read-only report or correction file
-  // can still be verified.
-  std::FILE* file = std::fopen(filename, flag == 0 ? "r+b" : "rb");
+  // can still be verified. The checksum line is written into the file in
+  // place, never through a link.
+  std::FILE* file = flag == 0 ? open_for_update(filename) : std::fopen(filename, "rb");
   if (!file) {
     print(cant, filename);
     return 2;
@@ -164,8 +167,10 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
   if (noquery) return 0;
   int result = 0;
   for (;;) {
-    std::FILE* existing = std::fopen(name, "rb");
-    if (!existing) return result;
+    // Any name that is taken counts, a link whose target is gone included:
+    // the output would replace it.
+    struct stat existing;
+    if (lstat(name, &existing) != 0) return result;
     result = 1;
     print("\a\nOutputfile '%s' already exists, overwrite? [y/n/a] ", name);
     int answer = read_answer();
@@ -183,7 +188,6 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
         std::memcpy(name, typed.c_str(), typed.size() + 1);
       }
       if (!name[0]) {
-        std::fclose(existing);
         if (!flag) print("no\n");
         print("Break.\n");
         if (stream) std::fclose(stream);
@@ -191,7 +195,6 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
       }
     }
     print("\n");
-    std::fclose(existing);
     if (answer != 'N') return 1;
   }
 }
@@ -202,18 +205,20 @@ int copy_file(const char* destination, const char* source, std::uint32_t timesta
     print(cant, source);
     return 2;
   }
-  std::FILE* out = std::fopen(destination, "wb");
+  // Emptied at the start, not cut at the end: a cut would change the time.
+  unique_output out = open_output(destination, output_mode::fresh);
   bool ok = out != nullptr;
   char block[kBufLen];
   while (ok) {
     std::size_t got = std::fread(block, 1, sizeof block, in);
     if (got == 0) break;
-    ok = std::fwrite(block, 1, got, out) == got;
+    ok = std::fwrite(block, 1, got, out.get()) == got;
   }
+  ok = ok && !std::ferror(in);
   std::fclose(in);
   if (out) {
-    if (ok && timestamp) set_filetime(out, timestamp);
-    ok = std::fclose(out) == 0 && ok;
+    if (ok && timestamp) set_filetime(out.get(), timestamp);
+    ok = close_output(out) == 0 && ok;
   }
   if (!ok) {
     print("\a\nFatal error. Can't write '%s'! Break.\n", destination);
@@ -234,7 +239,7 @@ void replace(const char* old_name, const char* new_name, std::uint32_t timestamp
     }
   }
   if (!timestamp) return;
-  if (std::FILE* file = std::fopen(old_name, "ab")) {
+  if (std::FILE* file = open_for_update(old_name)) {
     set_filetime(file, timestamp);
     std::fclose(file);
   }

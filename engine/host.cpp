@@ -8,6 +8,7 @@
 
 #include "common/format.h"
 #include "engine/engine.h"
+#include "engine/output.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -88,6 +89,7 @@ void print(const char* format, ...) {
 }
 
 void end_program(int code) {
+  remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
 }

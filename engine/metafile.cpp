@@ -1,8 +1,13 @@
 #include "engine/metafile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,6 +15,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
+#include "engine/output.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
 
@@ -124,6 +130,74 @@ std::string error_report(const m_index& index, const std::string& report_name) {
   return text;
 }
 
+void put_index_info(std::FILE* file, const m_index& index) {
+  put_bytes(file, kIndexMarker);
+  put_bytes(file, index.filename);
+  put_bytes(file, "\n");
+  put_bytes(file, index.full_name);
+  put_bytes(file, "\n");
+  write_ulong(file, index.timestamp);
+  write_uint(file, index.splitsize);
+  write_ulong(file, static_cast<std::uint32_t>(index.lines_left));
+  for_each_run(index, [file](std::uint32_t first, std::uint32_t end) {
+    write_ulong(file, first);
+    write_ulong(file, end);
+  });
+  write_ulong(file, kEndMark);
+  write_ulong(file, index.length);
+}
+
+bool write_at(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    at += written;
+  }
+  return true;
+}
+
+bool read_at(int fd, std::string& bytes, off_t at) {
+  for (std::size_t got = 0; got < bytes.size();) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Puts the index info `fresh` at offset start of the metafile and cuts the
+// file after it. The index info it replaces (the file's bytes from start
+// on) stays valid until the new one is complete, and comes back when a
+// write fails (a full disk, a file-size limit): the file first grows to its
+// new size with a tail that still ends in the old index offset, and only
+// then is the old index info written over, in room already taken.
+bool replace_index_info(int fd, off_t start, const std::string& fresh) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  const off_t old_end = status.st_size;
+  const off_t fresh_end = start + static_cast<off_t>(fresh.size());
+  std::string old(old_end > start ? static_cast<std::size_t>(old_end - start) : 0, '\0');
+  if (!read_at(fd, old, start)) return false;
+  if (fresh_end > old_end && old.size() >= sizeof(std::uint32_t)) {
+    std::string tail(static_cast<std::size_t>(fresh_end - old_end), '\0');
+    tail += old.substr(old.size() - sizeof(std::uint32_t));
+    if (!write_at(fd, tail, old_end)) {
+      ::ftruncate(fd, old_end);
+      return false;
+    }
+  }
+  if (!write_at(fd, fresh, start)) {
+    write_at(fd, old, start);
+    ::ftruncate(fd, old_end);
+    return false;
+  }
+  // An older, longer index info must leave no trace.
+  return ::ftruncate(fd, fresh_end) == 0;
+}
+
 }  // namespace
 
 void m_index::clear() { *this = m_index{}; }
@@ -157,21 +231,25 @@ void write_uint(std::FILE* file, std::uint16_t value) {
   my_putc(value >> 8, file);
 }
 
-int read_index(std::FILE* file, m_index& index) {
-  if (std::fseek(file, -4, SEEK_END) != 0) return no_index_info();
+namespace {
+
+// The index info of an open metafile; false when there is none, or when it
+// is damaged.
+bool index_info_found(std::FILE* file, m_index& index) {
+  if (std::fseek(file, -4, SEEK_END) != 0) return false;
   const std::uint32_t offset = read_ulong(file);
-  if (std::feof(file) || std::fseek(file, offset, SEEK_SET) != 0) return no_index_info();
+  if (std::feof(file) || std::fseek(file, offset, SEEK_SET) != 0) return false;
   std::memset(index.lines_ok, 0, sizeof index.lines_ok);
 
   char marker[kIndexMarker.size() + 1];
   if (!my_fgets(marker, kIndexMarker.size(), file) || marker != kIndexMarker)
-    return no_index_info();
+    return false;
   read_name_line(file, index.filename, kFilenameSize - 1);
   read_name_line(file, index.full_name, kFullNameSize - 1);
   index.timestamp = read_ulong(file);
   index.splitsize = read_uint(file);
   index.lines_left = static_cast<std::int32_t>(read_ulong(file));
-  if (index.splitsize == 0) return no_index_info();
+  if (index.splitsize == 0) return false;
 
   // Runs are checked before a bit is set: received index info must never
   // reach outside the bitmap.
@@ -179,23 +257,49 @@ int read_index(std::FILE* file, m_index& index) {
   for (std::uint32_t first; (first = read_ulong(file)) != kEndMark;) {
     const std::uint32_t end = read_ulong(file);
     if (std::feof(file) || first < previous_end || end <= first || end > kBitmapLines)
-      return no_index_info();
+      return false;
     set_run(index, first, end);
     missing_count += end - first;
     previous_end = end;
   }
   index.length = read_ulong(file);
-  if (std::feof(file) || std::ferror(file)) return no_index_info();
+  if (std::feof(file) || std::ferror(file)) return false;
   // The index info stands right after the data: a length that disagrees
   // with its own offset, or that no set can have, would have a later write
   // or cut grow the file to gigabytes.
-  if (index.length != offset || index.length > kMaxFileLength) return no_index_info();
+  if (index.length != offset || index.length > kMaxFileLength) return false;
   // Lines past the file's end can never come, and a count that disagrees
   // with the runs would report an incomplete file complete.
   const std::uint32_t lines = (index.length + kLineBytes - 1) / kLineBytes;
-  if (previous_end > lines || missing_count != static_cast<std::uint32_t>(index.lines_left)) return no_index_info();
+  if (previous_end > lines || missing_count != static_cast<std::uint32_t>(index.lines_left)) return false;
   std::fseek(file, 0, SEEK_SET);
-  return 0;
+  return true;
+}
+
+// Opens a regular file for reading, never through a link and without
+// waiting on a pipe.
+unique_file open_regular(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status;
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    if (std::FILE* file = ::fdopen(fd, "rb")) return unique_file(file);
+  if (fd >= 0) ::close(fd);
+  return nullptr;
+}
+
+// What stands under name, open and locked, when it is a metafile without
+// index info that no other run is writing: what an interrupted run left.
+unique_file open_leftover(const char* name) {
+  unique_file meta = open_regular(name);
+  static m_index index;  // 16 KB of bitmap: kept off the stack
+  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return nullptr;
+  return meta;
+}
+
+}  // namespace
+
+int read_index(std::FILE* file, m_index& index) {
+  return index_info_found(file, index) ? 0 : no_index_info();
 }
 
 int write_index(std::FILE* file, const m_index& index, int flag) {
@@ -203,24 +307,28 @@ int write_index(std::FILE* file, const m_index& index, int flag) {
     put_text(file, missing_line_list(index));
     return 0;
   }
-  if (std::fseek(file, index.length, SEEK_SET) != 0) write_failed();
-  put_bytes(file, kIndexMarker);
-  put_bytes(file, index.filename);
-  put_bytes(file, "\n");
-  put_bytes(file, index.full_name);
-  put_bytes(file, "\n");
-  write_ulong(file, index.timestamp);
-  write_uint(file, index.splitsize);
-  write_ulong(file, static_cast<std::uint32_t>(index.lines_left));
-  for_each_run(index, [file](std::uint32_t first, std::uint32_t end) {
-    write_ulong(file, first);
-    write_ulong(file, end);
-  });
-  write_ulong(file, kEndMark);
-  write_ulong(file, index.length);
-  // An older, longer index info must leave no trace.
-  if (std::fflush(file) != 0 || ftruncate(fileno(file), std::ftell(file)) != 0) write_failed();
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* info = open_memstream(&bytes, &size);
+  if (!info) write_failed();
+  put_index_info(info, index);
+  std::fclose(info);
+  const std::string fresh(bytes, size);
+  std::free(bytes);
+  if (std::fflush(file) != 0 || !replace_index_info(fileno(file), index.length, fresh)) write_failed();
   return 0;
+}
+
+bool metafile_in_the_way(const char* name) {
+  struct stat status;
+  if (::lstat(name, &status) != 0) return errno != ENOENT;
+  return !open_leftover(name);
+}
+
+bool remove_leftover_metafile(const char* name) {
+  // Removed under the lock: the file removed is the one looked at.
+  const unique_file leftover = open_leftover(name);
+  return leftover && ::unlink(name) == 0;
 }
 
 int w_index_err(const m_index& index, int flag) {
@@ -232,7 +340,7 @@ int w_index_err(const m_index& index, int flag) {
   }
   if (flag == 0) {
     const std::string metafile = existing_name("", base + ".qmf");
-    std::FILE* meta = std::fopen(metafile.c_str(), "r+b");
+    std::FILE* meta = open_for_update(metafile.c_str());
     if (!meta) {
       print(cant, metafile.c_str());
       return 2;
@@ -241,13 +349,20 @@ int w_index_err(const m_index& index, int flag) {
     if (std::fclose(meta) != 0) write_failed();
   }
   const std::string report_name = base + ".err";
-  std::FILE* report = std::fopen(report_name.c_str(), "wb");
+  char query_name[kHeaderNameWidth + 1];
+  std::snprintf(query_name, sizeof query_name, "%s", report_name.c_str());
+  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  unique_output report = open_output(report_name.c_str());
   if (!report) {
     print(cant, report_name.c_str());
     return 2;
   }
-  put_text(report, error_report(index, report_name));
-  if (std::fclose(report) != 0) write_failed();
+  {
+    // A report cut short by a failed write is not left to be sent.
+    const pending_output unfinished(report_name, report.get());
+    put_text(report.get(), error_report(index, report_name));
+    if (close_output(report) != 0) write_failed();
+  }
   crc_file(report_name.c_str(), kReportStart, kReportEnd, 0);
   return 0;
 }

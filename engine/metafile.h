@@ -49,14 +49,26 @@ void write_uint(std::FILE* file, std::uint16_t value);
 int read_index(std::FILE* file, m_index& index);
 
 // flag 0: writes the index info at offset index.length of the open
-// metafile and cuts the file after it. flag 1: writes the missing-line list
-// of an error report at the current position. Always 0.
+// metafile and cuts the file after it; a failed write leaves the index info
+// it replaces in force and ends the program. flag 1: writes the
+// missing-line list of an error report at the current position. Always 0.
 int write_index(std::FILE* file, const m_index& index, int flag);
 
+// Whether something under name keeps a decode from making its metafile
+// there: a metafile with index info, one that another run is writing, or
+// anything that is not a regular file. A file without index info that no
+// run is writing (what an interrupted run left) is not in the way.
+bool metafile_in_the_way(const char* name);
+
+// Removes what an interrupted run left under name; false when there is no
+// such leftover.
+bool remove_leftover_metafile(const char* name);
+
 // Writes the error report NAME.err (NAME: the base of index.filename) with
-// its checksum line; with flag 0 it first writes the index info into the
-// metafile NAME.qmf. 0, or 2 after a message when the metafile cannot be
-// opened, the report cannot be created or index.filename names no file.
+// its checksum line, after the overwrite question when NAME.err exists;
+// with flag 0 it first writes the index info into the metafile NAME.qmf.
+// 0, or 2 after a message when the metafile cannot be opened, the report
+// cannot be created or index.filename names no file.
 int w_index_err(const m_index& index, int flag);
 
 }  // namespace engine

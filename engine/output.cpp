@@ -1,10 +1,13 @@
 #include "engine/output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace engine {
 
@@ -16,17 +19,20 @@ bool is_own_regular_file(const struct stat& status) {
   return S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
-// Opens an existing regular single-link file without truncating it; -1 when
-// the name is not one (any more), with errno EAGAIN to have it replaced.
-int open_in_place(const char* name) {
-  int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ELOOP ? (errno = EAGAIN, -1) : -1;
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens name, never through a link, only when it is a regular single-link
+// file; -1 with errno ELOOP for a link, EMLINK for a file with other links,
+// EINVAL for anything else that is not a regular file.
+int open_own_file(const char* name, int access) {
+  // Non-blocking, so that a pipe planted under the name cannot stall the open.
+  int fd = ::open(name, access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
   struct stat status;
   int error = ::fstat(fd, &status) != 0 ? errno : 0;
-  if (!error && !is_own_regular_file(status)) {
-    // Swapped for something else since it was looked at.
-    error = S_ISREG(status.st_mode) ? EAGAIN : EINVAL;
-  }
+  if (!error && !is_own_regular_file(status)) error = S_ISREG(status.st_mode) ? EMLINK : EINVAL;
   if (error) {
     ::close(fd);
     errno = error;
@@ -36,18 +42,22 @@ int open_in_place(const char* name) {
   return fd;
 }
 
+// Whether a name that open_own_file refused is to get a new file: it is a
+// link of either kind (it may have become one since it was looked at).
+bool is_link_error(int error) { return error == ELOOP || error == EMLINK; }
+
 // A file descriptor for name, following the rules of the header.
 int open_descriptor(const char* name, output_mode mode) {
   if (mode == output_mode::exclusive) return ::open(name, kCreateFlags, 0666);
   struct stat status;
   if (::lstat(name, &status) == 0) {
     if (is_own_regular_file(status)) {
-      int fd = open_in_place(name);
+      int fd = open_own_file(name, O_WRONLY);
       if (fd >= 0 && mode == output_mode::fresh && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
       }
-      if (fd >= 0 || errno != EAGAIN) return fd;
+      if (fd >= 0 || !is_link_error(errno)) return fd;
     } else if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
       errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
       return -1;
@@ -60,9 +70,11 @@ int open_descriptor(const char* name, output_mode mode) {
 
 int finish(std::FILE* file, bool cut) {
   bool ok = std::fflush(file) == 0;
-  if (ok && cut) {
-    off_t end = ::ftello(file);
-    ok = end >= 0 && ::ftruncate(::fileno(file), end) == 0;
+  if (cut) {
+    // After a failed write, where the file system stopped taking bytes: no
+    // part of the old file may stay behind what was written.
+    off_t end = ok ? ::ftello(file) : ::lseek(::fileno(file), 0, SEEK_CUR);
+    ok = end >= 0 && ::ftruncate(::fileno(file), end) == 0 && ok;
   }
   int error = errno;
   ok = std::fclose(file) == 0 && ok;
@@ -71,26 +83,64 @@ int finish(std::FILE* file, bool cut) {
   return EOF;
 }
 
-}  // namespace
-
-void output_closer::operator()(std::FILE* file) const { finish(file, cut); }
-
-unique_output open_output(const char* name, output_mode mode) {
-  int fd = open_descriptor(name, mode);
-  if (fd < 0) return unique_output(nullptr, output_closer{});
-  std::FILE* file = ::fdopen(fd, "wb");
+std::FILE* stream_for(int fd, const char* mode) {
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
   if (!file) {
     int error = errno;
     ::close(fd);
     errno = error;
   }
-  return unique_output(file, output_closer{mode == output_mode::rewrite});
+  return file;
+}
+
+std::vector<const pending_output*>& pending() {
+  static std::vector<const pending_output*> outputs;
+  return outputs;
+}
+
+}  // namespace
+
+void output_closer::operator()(std::FILE* file) const { finish(file, cut); }
+
+unique_output open_output(const char* name, output_mode mode) {
+  return unique_output(stream_for(open_descriptor(name, mode), "wb"),
+                       output_closer{mode == output_mode::rewrite});
 }
 
 int close_output(unique_output& output) {
   const bool cut = output.get_deleter().cut;
   std::FILE* file = output.release();
   return file ? finish(file, cut) : 0;
+}
+
+std::FILE* open_for_update(const char* name) { return stream_for(open_own_file(name, O_RDWR), "r+b"); }
+
+bool lock_output(std::FILE* file, const char* name) {
+  // A file system without locks leaves only the exclusive creation.
+  if (::flock(::fileno(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct stat open_file, named;
+  return ::fstat(::fileno(file), &open_file) == 0 && ::lstat(name, &named) == 0 && same_file(open_file, named);
+}
+
+pending_output::pending_output(std::string name, std::FILE* file) : name_(std::move(name)) {
+  struct stat status;
+  if (::fstat(::fileno(file), &status) != 0) return;
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  pending().push_back(this);
+}
+
+pending_output::~pending_output() { std::erase(pending(), this); }
+
+void pending_output::remove_if_unchanged() const {
+  struct stat status;
+  if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
+    ::unlink(name_.c_str());
+}
+
+void remove_pending_outputs() {
+  for (const pending_output* output : pending()) output->remove_if_unchanged();
 }
 
 }  // namespace engine

@@ -6,8 +6,11 @@
 // its blocks inside the open, which costs more than writing the file anew.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -32,5 +35,38 @@ unique_output open_output(const char* name, output_mode mode = output_mode::rewr
 // Flushes the output, cuts a rewritten file at the current position and
 // closes it. 0, or EOF with errno set when a write failed.
 int close_output(unique_output& output);
+
+// Opens an existing output for reading and writing in place (a metafile
+// being corrected, a checksum line written over its underscores): only a
+// regular single-link file, never through a link. Null with errno set.
+std::FILE* open_for_update(const char* name);
+
+// Takes this run's lock of an output it has open under name. False when
+// another run holds it, or when name no longer names this file: a run that
+// found it left over has replaced it.
+bool lock_output(std::FILE* file, const char* name);
+
+// An output that must not outlive a failed run (a metafile before its index
+// info is complete): removed when the program ends from inside the engine
+// (a failed write, a refused question) while it is pending. Only the file
+// that was created is removed, never another one put under its name since.
+class pending_output {
+ public:
+  pending_output(std::string name, std::FILE* file);
+  ~pending_output();  // the file stays whatever becomes of it now
+  pending_output(const pending_output&) = delete;
+  pending_output& operator=(const pending_output&) = delete;
+
+  void remove_if_unchanged() const;
+
+ private:
+  std::string name_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// Removes every pending output; the engine calls it before it ends the
+// program.
+void remove_pending_outputs();
 
 }  // namespace engine

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::Transfer transfer = fuzz::make_transfer(fuzz::kThreeParts);
   const std::string metafile = std::string(fuzz::kBaseName) + ".qmf";
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err", fuzz::kOriginalName});
   fuzz::write_file(metafile, transfer.metafile);
   const fuzz::MissingLines missing = fuzz::mark_missing_lines(metafile);
   if (!missing.readable) fuzz::fail("the transfer's metafile has no sound index info");

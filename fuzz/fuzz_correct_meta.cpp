@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err", fuzz::kOriginalName});
   auto files = fuzz::split_files(fuzz::as_text(data, size), 4);
   const std::string metafile = std::string(fuzz::kBaseName) + ".qmf";
   fuzz::write_file(metafile, files[0]);

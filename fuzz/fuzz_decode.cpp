@@ -36,6 +36,7 @@ void expect_decode_state(int result) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err", fuzz::kOriginalName});
   auto parts = fuzz::split_files(fuzz::as_text(data, size), kMostParts + 1);
   const bool with_correction = parts.size() > kMostParts;
   if (with_correction) {

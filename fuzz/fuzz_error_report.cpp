@@ -16,13 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzz::Transfer transfer = fuzz::make_transfer(fuzz::kThreeParts);
   const std::string report = std::string(fuzz::kBaseName) + ".err";
   fuzz::enter_work_dir();
+  fuzz::plant_links({fuzz::correction_name(0), fuzz::correction_name(1), fuzz::correction_name(2)});
   fuzz::write_original(transfer.original);
   fuzz::write_file(report, fuzz::as_text(data, size));
 
   fuzz::run_engine({report, "-Y", "-S", "3"});  // three lines a correction file: many files
-  for (std::size_t n = 0; std::filesystem::exists(fuzz::correction_name(n)); ++n)
-    if (engine::crc_file(fuzz::correction_name(n).c_str(), "QORVA corr", " P00:\n", 1) != 0)
-      fuzz::fail(fuzz::correction_name(n) + " was left without a sound checksum line");
+  for (std::size_t n = 0; std::filesystem::exists(fuzz::correction_name(n)); ++n) {
+    const std::string name = fuzz::correction_name(n);
+    if (!fuzz::still_planted(name) && engine::crc_file(name.c_str(), "QORVA corr", " P00:\n", 1) != 0)
+      fuzz::fail(name + " was left without a sound checksum line");
+  }
   if (engine::last_ok()) {
     std::remove(fuzz::kOriginalName);  // from here on orig.bin can only be the corrector's
     fuzz::write_file(std::string(fuzz::kBaseName) + ".qmf", transfer.metafile);

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static engine::m_index received, again;  // 16 KB of bitmap each
   const std::string metafile = std::string(fuzz::kBaseName) + ".qmf";
   fuzz::enter_work_dir();
+  fuzz::plant_links({std::string(fuzz::kBaseName) + ".err"});
   fuzz::write_file(metafile, fuzz::as_text(data, size));
 
   if (read_index_of(metafile, "rb", received) == 0) {

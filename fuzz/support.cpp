@@ -20,6 +20,7 @@ namespace fuzz {
 namespace {
 
 constexpr const char* kWorkName = "work";
+constexpr const char* kVictimsName = "victims";  // beside the work directory: what planted links point to
 
 // No file the engine writes outgrows the metafile of the largest set: its
 // data and an index info that lists every other line as missing.
@@ -73,6 +74,33 @@ WorkDir& work_dir() {
   return dir;
 }
 
+enum class LinkKind { symbolic, dangling, hard };
+
+struct PlantedLink {
+  std::string name;
+  LinkKind kind;
+  fs::path victim;  // the file outside the work directory it points to
+};
+
+std::vector<PlantedLink>& planted() {
+  static std::vector<PlantedLink> links;
+  return links;
+}
+
+std::string victim_text(const std::string& name) { return "not to be written: " + name; }
+fs::path absent(const fs::path& victim) { return victim.string() + ".absent"; }
+
+// Aborts when a write went through a planted link: its victim changed, or
+// the target of a dangling one was created.
+void check_planted_links() {
+  for (const PlantedLink& link : planted()) {
+    if (read_file(link.victim.string()) != victim_text(link.name))
+      fail("written through a link planted under " + link.name);
+    if (fs::exists(absent(link.victim))) fail("created through a dangling link planted under " + link.name);
+  }
+  planted().clear();
+}
+
 }  // namespace
 
 void fail(const std::string& what) {
@@ -124,10 +152,42 @@ void enter_work_dir() {
   engine::set_host(quiet_host());
 }
 
+void plant_links(std::initializer_list<std::string_view> names) {
+  static unsigned round = 0;
+  const WorkDir& dir = work_dir();
+  fs::create_directories(dir.base / kVictimsName);
+  unsigned turn = round++;
+  for (std::string_view view : names) {
+    const std::string name(view);
+    const fs::path victim = dir.base / kVictimsName / name;
+    const fs::path at = dir.work / name;
+    write_file(victim.string(), victim_text(name));
+    const auto kind = static_cast<LinkKind>(turn++ % 3);
+    if (kind == LinkKind::symbolic) fs::create_symlink(victim, at);
+    if (kind == LinkKind::dangling) fs::create_symlink(absent(victim), at);
+    if (kind == LinkKind::hard) fs::create_hard_link(victim, at);
+    planted().push_back({name, kind, victim});
+  }
+}
+
+bool still_planted(std::string_view name) {
+  for (const PlantedLink& link : planted()) {
+    if (link.name != name) continue;
+    const fs::path at = work_dir().work / link.name;
+    std::error_code error;
+    if (link.kind == LinkKind::hard) return fs::equivalent(at, link.victim, error);
+    return fs::is_symlink(fs::symlink_status(at, error));
+  }
+  return false;
+}
+
 void end_input() {
   WorkDir& dir = work_dir();
+  check_planted_links();
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.base)) {
-    if (entry.path().filename() != kWorkName) fail("written outside the current directory: " + entry.path().string());
+    const fs::path name = entry.path().filename();
+    if (name != kWorkName && name != kVictimsName)
+      fail("written outside the current directory: " + entry.path().string());
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.work)) {
     if (entry.is_regular_file() && entry.file_size() > kLargestFile)

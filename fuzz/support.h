@@ -34,9 +34,19 @@ void enter_work_dir();
 
 // Empties the work directory after one input and aborts on what a received
 // file must never cause: a file written beside it (outside the current
-// directory), a file larger than the largest set can make, or a file
-// descriptor left open.
+// directory), a file larger than the largest set can make, a write through
+// a planted link, or a file descriptor left open.
 void end_input();
+
+// Plants a link under each of these output names in the work directory: a
+// symbolic link to a file outside it, a dangling one, or a hard link to a
+// file outside it, in turn from input to input. end_input() fails when a
+// write went through one of them.
+void plant_links(std::initializer_list<std::string_view> names);
+
+// Whether name is still the link plant_links() put there (the engine has
+// not replaced it with a file of its own).
+bool still_planted(std::string_view name);
 
 // Runs the engine's entry point with these rows 1 onward.
 int run_engine(std::initializer_list<std::string_view> args);

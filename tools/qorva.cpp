@@ -3,6 +3,7 @@
 // operation succeeded, else its result or the engine's exit code.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
       return usage_error("an argument is longer than 79 characters");
 
+  // Past a file-size limit a write fails like one on a full disk, and the
+  // engine's own clean-up and messages run instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
   output.terminal = isatty(STDOUT_FILENO);
   engine::Host host;
   host.write = write_engine_text;

@@ -90,8 +90,14 @@ class CorrectionTest : public EngineTest {
     std::fclose(meta);
   }
 
-  // BASE.err for the index, as the receiver sends it back.
-  static void write_report(const engine::m_index& index) { ASSERT_EQ(engine::w_index_err(index, 1), 0); }
+  // BASE.err for the index, as the receiver sends it back (written as with
+  // -Y over the one an earlier step wrote).
+  static void write_report(const engine::m_index& index) {
+    const int asked = engine::noquery;
+    engine::noquery = 1;
+    EXPECT_EQ(engine::w_index_err(index, 1), 0);
+    engine::noquery = asked;
+  }
 
   // A report of our own making, with a checksum line when its title lets
   // one be computed.

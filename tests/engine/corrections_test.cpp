@@ -124,10 +124,37 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
   } cases[] = {{kFileTime, false}, {kFileTime + 0x10000, true}, {0, false}};
   for (const Case& c : cases) {
     output.clear();
+    std::filesystem::remove("test.cor");
     report_missing({1}, c.reported);
     EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
     EXPECT_EQ(output.find(warning) != std::string::npos, c.warned) << std::hex << c.reported;
   }
+}
+
+// A file of the operator's under a correction file's name is replaced only
+// after the question.
+TEST_F(CorrectionsTest, AsksBeforeOverwritingACorrectionFile) {
+  report_missing({1});
+  write_file("test.cor", "mine");
+  noquery = 0;
+  keys = "n";
+  EXPECT_THROW(
+      {
+        try {
+          make_correction_files("test.err", kDefaultBlocksize, nullptr, 0);
+        } catch (const engine_test::ProgramEnd& end) {
+          EXPECT_EQ(end.code, 10);
+          throw;
+        }
+      },
+      engine_test::ProgramEnd);
+  EXPECT_EQ(read_file("test.cor"), "mine");
+
+  output.clear();
+  keys = "y";
+  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
+  EXPECT_NE(output.find("\a\nOutputfile 'test.cor' already exists, overwrite? [y/n/a] yes\n"), std::string::npos);
+  EXPECT_TRUE(checksum_ok("test.cor"));
 }
 
 TEST_F(CorrectionsTest, ReportWithoutChecksumLineIsStillUsed) {

@@ -1,5 +1,9 @@
 #include "engine/operations.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -36,6 +40,7 @@ class CorrectorTest : public CorrectionTest {
     std::filesystem::remove("test.bin");
     std::filesystem::remove("test.err");
     output.clear();
+    noquery = 1;  // as qorva -Y: every run that leaves lines missing rewrites test.err
   }
 
   // The global numbers of the lines a correction file carries.
@@ -105,6 +110,35 @@ TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
   EXPECT_NE(output.find("\n-------------\nCorrecting...\n-------------\n\n"), std::string::npos);
   EXPECT_NE(output.find("Processing 'test.c01'. Missing lines left: "), std::string::npos);
   EXPECT_NE(output.find("\nCorrection successful! 'test.bin', 20000 bytes.\n"), std::string::npos);
+}
+
+// The question about an existing original comes while the metafile still
+// has index info: after a refusal the next run completes it.
+TEST_F(CorrectorTest, RefusedOverwriteLeavesAMetafileTheNextRunCompletes) {
+  write_file("test.bin", "the operator's own test.bin");
+  noquery = 0;
+  keys = "n";
+  typed = {""};
+  EXPECT_THROW(correct_meta("test.cor", 1), engine_test::ProgramEnd);
+  EXPECT_EQ(read_file("test.bin"), "the operator's own test.bin");
+  EXPECT_EQ(still_missing(), Lines{});
+
+  std::filesystem::remove("test.bin");
+  EXPECT_EQ(correct_meta("test.cor", 1), 0) << output;
+  EXPECT_EQ(read_file("test.bin"), original);
+  EXPECT_FALSE(exists("test.qmf"));
+}
+
+// A metafile another run is correcting is not touched.
+TEST_F(CorrectorTest, MetafileInUseIsLeftAlone) {
+  const std::string meta = read_file("test.qmf");
+  const int held = open("test.qmf", O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(correct_meta("test.cor", 1), 2);
+  close(held);
+  EXPECT_NE(output.find("\a\n'test.qmf': in use by another run. Break.\n"), std::string::npos) << output;
+  EXPECT_EQ(read_file("test.qmf"), meta);
+  EXPECT_FALSE(exists("test.bin"));
 }
 
 TEST_F(CorrectorTest, FindsCorrectionFilesAndMetafileInAnyLetterCase) {
@@ -182,7 +216,7 @@ TEST_F(CorrectorTest, RefusalsLeaveTheMetafileAsItWas) {
       {"another original", [](auto& lines) { lines[1].replace(18, 8, "TEST.ZIP"); }, kRenewed, 16,
        "\a\nCorrection file 'test.cor' and metafile 'test.qmf' do not relate\n to the same original file!\n"},
       {"another length", [](auto& lines) { lines[1].replace(27, 5, "20001"); }, kRenewed, 16, "do not relate"},
-      {"another file time", [](auto& lines) { lines[1].replace(38, 1, "9"); }, kRenewed, 18,
+      {"another file time", [](auto& lines) { lines[1][38] = '9'; }, kRenewed, 18,
        "\aWARNING! The timestamps in the metafile and the correction file\n'test.cor' differ!\n"},
   };
   std::filesystem::remove("test.c01");

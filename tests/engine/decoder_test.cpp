@@ -1,9 +1,13 @@
 #include "engine/decoder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -77,6 +81,22 @@ class DecoderTest : public engine_test::EngineTest {
     std::snprintf(text, sizeof text, "%-12s %3d %3d %6ld  %6ld   %-30s", name, part, parts, errors,
                   rebuilt, status);
     return text;
+  }
+
+  // A metafile of an earlier, incomplete decode of d.bin: its data with
+  // line 3 missing, and its index info.
+  static void write_earlier_metafile(const std::string& name) {
+    auto index = std::make_unique<engine::m_index>();
+    index->clear();
+    std::snprintf(index->filename, sizeof index->filename, "d.bin");
+    index->length = 620;
+    index->splitsize = 4;
+    index->set_missing(3);
+    index->lines_left = 1;
+    write_file(name, std::string(620, '\0'));
+    std::FILE* meta = std::fopen(name.c_str(), "r+b");
+    engine::write_index(meta, *index, 0);
+    std::fclose(meta);
   }
 
   std::string data;
@@ -307,15 +327,9 @@ TEST_F(DecoderTest, ExtendedFilenameLineIsCheckedAndSkipped) {
   }
 }
 
-TEST_F(DecoderTest, MetafileThatCannotBeCreatedFailsCleanly) {
-  std::filesystem::create_symlink("no/such/dir/d.qmf", "d.qmf");  // cannot be opened nor created
-  EXPECT_EQ(decode(set), 2);
-  EXPECT_NE(output.find("\a\n'd.qmf': Can't open. Break.\n"), std::string::npos);
-  EXPECT_FALSE(exists("d.bin"));
-}
-
 TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
   std::filesystem::create_directory("d.err");
+  keys = "y";  // overwrite it
   set.parts[1].erase(set.parts[1].begin() + 1);
   EXPECT_EQ(decode(set), 2);
   EXPECT_NE(output.find("\a\n'd.err': Can't open. Break.\n"), std::string::npos);
@@ -326,11 +340,48 @@ TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
   std::fclose(f);
 }
 
-TEST_F(DecoderTest, ExistingMetafileBlocksDecoding) {
-  write_file("d.qmf", "earlier run");
-  EXPECT_EQ(decode(set), 19);
-  EXPECT_EQ(output, "\aMetafile 'd.qmf' already exists.\n");
-  EXPECT_EQ(read_file("d.qmf"), "earlier run");
+// Only a metafile with index info, or one that another run is writing,
+// blocks a decode; what an interrupted run left without index info is
+// replaced. Nothing but a regular file is ever replaced or written through.
+TEST_F(DecoderTest, ExistingMetafileBlocksDecodingOnlyWhileItIsInUse) {
+  int held = -1;
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    int result;
+  } cases[] = {
+      {"metafile with index info", [] { write_earlier_metafile("d.qmf"); }, 19},
+      {"metafile another run is writing",
+       [&] {
+         write_file("d.qmf", "");
+         held = open("d.qmf", O_RDONLY);
+         flock(held, LOCK_EX);
+       },
+       19},
+      {"left without index info", [&] { write_file("d.qmf", "earlier run"); }, 0},
+      {"dangling link", [] { std::filesystem::create_symlink("elsewhere.bin", "d.qmf"); }, 19},
+      {"directory", [] { std::filesystem::create_directory("d.qmf"); }, 19},
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    const std::string before = read_file("d.qmf");
+    output.clear();
+    EXPECT_EQ(decode(set), c.result) << c.what;
+    if (c.result == 19) {
+      EXPECT_EQ(output, "\aMetafile 'd.qmf' already exists.\n") << c.what;
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("d.qmf"))) << c.what;
+      EXPECT_EQ(read_file("d.qmf"), before) << c.what;
+      EXPECT_FALSE(exists("d.bin")) << c.what;
+    } else {
+      EXPECT_EQ(read_file("d.bin"), data) << c.what;
+      EXPECT_FALSE(exists("d.qmf")) << c.what;
+    }
+    EXPECT_FALSE(exists("elsewhere.bin")) << c.what;
+    std::filesystem::remove_all("d.qmf");
+    std::filesystem::remove("d.bin");
+    if (held >= 0) close(held);
+    held = -1;
+  }
 }
 
 // Sets saved in other letter cases are found as the DOS layer finds names:
@@ -355,7 +406,7 @@ TEST_F(DecoderTest, FindsPartFilesAndMetafileInAnyLetterCase) {
   EXPECT_EQ(engine::decode_file("d", 0), 0) << output;
   EXPECT_EQ(read_file("d.bin"), data);
 
-  write_file("D.QMF", "earlier run");
+  write_earlier_metafile("D.QMF");
   output.clear();
   EXPECT_EQ(engine::decode_file("d", 0), 19);
   EXPECT_EQ(output, "\aMetafile 'D.QMF' already exists.\n");

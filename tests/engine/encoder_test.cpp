@@ -1,8 +1,10 @@
 #include "engine/encoder.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -319,11 +321,19 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   EXPECT_TRUE(exists("w.p01"));
   EXPECT_FALSE(last_ok());
 
-  ASSERT_EQ(symlink("/dev/full", "full.qvl"), 0);
+  // A disk without room: the one part fails when it is written at close.
   write_file("full.bin", random_bytes(100, 12));
   output.clear();
   const int files_before = open_files();
-  EXPECT_EQ(encode_file("full.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit no_room{0, limit.rlim_max};
+  auto* const previous = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
+  setrlimit(RLIMIT_FSIZE, &no_room);
+  const int result = encode_file("full.bin", kDefaultBlocksize, nullptr, 0, nullptr);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 1);
   EXPECT_EQ(output, "\n\aWrite error. Break.\n");
   EXPECT_EQ(open_files(), files_before);
 }

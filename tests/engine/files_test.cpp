@@ -210,6 +210,13 @@ TEST_F(FilesTest, CopyAndReplaceKeepTheTimestamp) {
   std::FILE* copy = std::fopen("dst", "rb");
   EXPECT_EQ(get_filetime(copy), stamp);
   std::fclose(copy);
+  // A link under the destination's name gets a file of its own.
+  write_file("victim", "precious");
+  std::filesystem::create_symlink("victim", "linked");
+  EXPECT_EQ(copy_file("linked", "src", stamp), 0);
+  EXPECT_EQ(read_file("linked"), "payload");
+  EXPECT_FALSE(std::filesystem::is_symlink("linked"));
+  EXPECT_EQ(read_file("victim"), "precious");
 
   write_file("old", "stale");
   replace("old", "src", stamp);

@@ -59,8 +59,9 @@ class MetafileTest : public engine_test::EngineTest {
   }
   // The report as w_index_err writes it for index, line ends removed.
   std::vector<std::string> report_of(const m_index& index) {
-    EXPECT_EQ(engine::w_index_err(index, 1), 0);
     const std::string name = std::string(index.filename).substr(0, std::strcspn(index.filename, ".")) + ".err";
+    std::filesystem::remove(name);  // an earlier case's report would be asked about
+    EXPECT_EQ(engine::w_index_err(index, 1), 0);
     EXPECT_EQ(engine::crc_file(name.c_str(), "QORVA error", "00\n", 1), 0);
     return read_lines(name);
   }
@@ -217,6 +218,7 @@ TEST_F(MetafileTest, ReportFailuresAreReportedNotFatal) {
   EXPECT_NE(output.find("'t.qmf': Can't open. Break."), std::string::npos);
   std::filesystem::create_directory("t.err");
   output.clear();
+  keys = "y";  // overwrite it
   EXPECT_EQ(engine::w_index_err(*index, 1), 2) << "t.err cannot be created";
   EXPECT_NE(output.find("'t.err': Can't open. Break."), std::string::npos);
   auto unnamed = make_index("../", 4, 620, {});

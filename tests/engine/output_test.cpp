@@ -2,10 +2,12 @@
 // name does to the write.
 #include "engine/output.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,23 @@ TEST(OutputTest, NewAndLongerOldFilesEndUpHoldingJustTheNewText) {
   EXPECT_EQ(inode("old.p01"), before);  // rewritten in place
 }
 
+// A rewrite that the disk stops part-way leaves what was written, and
+// nothing of the old file after it.
+TEST(OutputTest, FailedRewriteLeavesNoOldBytesBehindTheNewOnes) {
+  TempDir dir;
+  TempDir::write("old.p01", std::string(100, 'o'));
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit room_for_50{50, limit.rlim_max};
+  auto* const previous = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
+  setrlimit(RLIMIT_FSIZE, &room_for_50);
+  const int result = write_output("old.p01", std::string(80, 'n'));
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, EOF);
+  EXPECT_EQ(TempDir::read("old.p01"), std::string(50, 'n'));
+}
+
 TEST(OutputTest, LinksUnderTheNameKeepTheirTargetsAndTheNameGetsAFileOfItsOwn) {
   TempDir dir;
   fs::create_directory("elsewhere");
@@ -72,6 +91,19 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
   EXPECT_EQ(write_output("taken.qmf", "mine", output_mode::exclusive), -EEXIST);
   EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
   EXPECT_EQ(write_output("free.qmf", "mine", output_mode::exclusive), 0);
+
+  // In place only into a regular file of its own.
+  fs::create_symlink("taken.qmf", "sym.qmf");
+  fs::create_hard_link("taken.qmf", "hard.qmf");
+  for (const char* name : {"sym.qmf", "hard.qmf", "pipe.c01", "dir.cor"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(engine::open_for_update(name), nullptr);
+  }
+  fs::remove("hard.qmf");
+  std::FILE* update = engine::open_for_update("taken.qmf");
+  ASSERT_NE(update, nullptr);
+  std::fclose(update);
+  EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
 
   // A seeking writer finds zeros, not the old bytes, where it skipped.
   engine::unique_output out = engine::open_output("taken.qmf", output_mode::fresh);

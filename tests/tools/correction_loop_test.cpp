@@ -170,14 +170,14 @@ TEST_F(CorrectionLoopTest, DecodingAppliesTheCorrectionFilesBesideTheParts) {
   decode_and_answer();
   fs::remove(dir_ / "receiver/photo.qmf");  // as if the set arrived again, with its corrections
   for (const char* file : {"photo.cor", "photo.c01"}) send("sender", "receiver", file);
-  EXPECT_EQ(run("receiver", "photo.p01"), 0) << out_;
+  EXPECT_EQ(run("receiver", "photo.p01 -Y"), 0) << out_;  // -Y: photo.err is written again
   expect_original_restored();
 }
 
 TEST_F(CorrectionLoopTest, PartialCorrectionReportsWhatIsStillMissing) {
   decode_and_answer();
   send("sender", "receiver", "photo.cor");
-  EXPECT_EQ(run("receiver", "photo.cor"), 16) << out_;
+  EXPECT_EQ(run("receiver", "photo.cor -Y"), 16) << out_;  // -Y: photo.err is written again
   EXPECT_NE(out_.find("Correction of photo.jpg not successful."), std::string::npos);
   EXPECT_EQ(listed("receiver/photo.err"), carried("sender/photo.c01"));
 

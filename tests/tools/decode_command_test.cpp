@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class DecodeCommandTest : public ScratchDirTest {
  protected:
-  int run(const std::string& args) { return qorva_in(dir_, args, out_); }
+  int run(const std::string& args, const std::string& answers = "") { return qorva_in(dir_, args, out_, answers); }
   std::int64_t mtime(const std::string& name) {
     struct stat info {};
     stat((dir_ / name).c_str(), &info);
@@ -37,6 +37,18 @@ class DecodeCommandTest : public ScratchDirTest {
     for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().extension().string().substr(0, 2) == ".p" || entry.path().extension() == ".qvl")
         fs::remove(entry.path());
+  }
+
+  // pic.jpg encoded into three parts, the second of which loses its line 0
+  // on the way; the original is gone.
+  std::string incomplete_set() {
+    const std::string bytes = original("pic.jpg", 20000);
+    EXPECT_EQ(run("pic.jpg -Y"), 0);
+    std::string part = read("pic.p02");
+    part.erase(part.find("\r\n") + 2, 71);
+    write("pic.p02", part);
+    fs::remove(dir_ / "pic.jpg");
+    return bytes;
   }
 
   std::string out_;
@@ -68,12 +80,7 @@ TEST_F(DecodeCommandTest, DecodesWhatItEncodedWithTheOriginalsTime) {
 }
 
 TEST_F(DecodeCommandTest, IncompleteSetLeavesMetafileAndReportThatCanBeRecreated) {
-  const std::string bytes = original("pic.jpg", 20000);
-  ASSERT_EQ(run("pic.jpg -Y"), 0);
-  std::string part = read("pic.p02");
-  part.erase(part.find("\r\n") + 2, 71);  // part 2 loses its line 0
-  write("pic.p02", part);
-  fs::remove(dir_ / "pic.jpg");
+  const std::string bytes = incomplete_set();
 
   EXPECT_EQ(run("pic.p01"), 11);
   EXPECT_NE(out_.find("Decoding of 'pic.jpg' not successful."), std::string::npos);
@@ -88,6 +95,68 @@ TEST_F(DecodeCommandTest, IncompleteSetLeavesMetafileAndReportThatCanBeRecreated
   EXPECT_EQ(run("pic.p01"), 19);
   EXPECT_EQ(out_, "\aMetafile 'pic.qmf' already exists.\n");
   EXPECT_FALSE(exists("pic.jpg"));
+}
+
+// The error report is an output like the others: a file of its name is
+// replaced only after the question, or with -Y. A refusal keeps the
+// metafile, from which the report can be made later.
+TEST_F(DecodeCommandTest, ErrorReportAsksBeforeReplacingAFile) {
+  incomplete_set();
+  const std::string question = "\a\nOutputfile 'pic.err' already exists, overwrite? [y/n/a] ";
+  struct Case {
+    const char* options;
+    const char* answers;
+    int status;
+    const char* said;  // after the question, or null when none is asked
+  } cases[] = {
+      {"", "n", 10, "no\nBreak.\n"},
+      {"", "y", 11, "yes\n"},
+      {"-Y", "", 11, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " answered '" + c.answers + "'");
+    write("pic.err", "the operator's own notes");
+    EXPECT_EQ(run(std::string("pic.p01 ") + c.options, c.answers), c.status) << out_;
+    EXPECT_EQ(out_.find(question + (c.said ? c.said : "")) != std::string::npos, c.said != nullptr) << out_;
+    const bool replaced = c.status == 11;
+    EXPECT_EQ(read("pic.err") == "the operator's own notes", !replaced);
+    EXPECT_TRUE(exists("pic.qmf"));
+    if (!replaced) {
+      EXPECT_EQ(run("pic.qmf -Y"), 0) << "the metafile kept its index info";
+    }
+    EXPECT_NE(read("pic.err").find("QORVA error report: PIC.JPG"), std::string::npos);
+    fs::remove(dir_ / "pic.qmf");
+  }
+}
+
+// A metafile without index info never stands in the way: one that a
+// refused question would leave is not left, and one that an interrupted
+// run left is replaced by the next decode, with or without -Y.
+TEST_F(DecodeCommandTest, MetafileWithoutIndexInfoIsNeverLeftInTheWay) {
+  const std::string bytes = original("pic.jpg", 20000);
+  ASSERT_EQ(run("pic.jpg -Y"), 0);
+  write("pic.jpg", "the operator's own pic.jpg");
+  EXPECT_EQ(run("pic.p01", "n\n"), 10) << out_;
+  EXPECT_NE(out_.find("Break."), std::string::npos) << out_;
+  EXPECT_EQ(read("pic.jpg"), "the operator's own pic.jpg");
+  EXPECT_FALSE(exists("pic.qmf"));
+  fs::remove(dir_ / "pic.jpg");
+
+  // It goes only when a set is there to take its place.
+  write("pic.qmf", bytes.substr(0, 5000));
+  fs::rename(dir_ / "pic.p01", dir_ / "pic.x01");
+  EXPECT_EQ(run("pic.p01 -Y"), 2) << out_;
+  EXPECT_EQ(read("pic.qmf"), bytes.substr(0, 5000));
+  fs::rename(dir_ / "pic.x01", dir_ / "pic.p01");
+
+  for (const char* options : {"", "-Y"}) {
+    SCOPED_TRACE(std::string("decoded with '") + options + "'");
+    write("pic.qmf", bytes.substr(0, 5000));  // the data written before the run was stopped
+    EXPECT_EQ(run(std::string("pic.p01 ") + options), 0) << out_;
+    EXPECT_EQ(read("pic.jpg"), bytes);
+    EXPECT_FALSE(exists("pic.qmf"));
+    fs::remove(dir_ / "pic.jpg");
+  }
 }
 
 }  // namespace

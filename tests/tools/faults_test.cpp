@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/code.h"
 #include "engine/engine.h"
+#include "engine/files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +36,7 @@ constexpr auto kTimeLimit = std::chrono::seconds(30);
 constexpr uid_t kNobody = 65534;
 
 struct Limits {
-  rlim_t file_size = RLIM_INFINITY;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t file_size = RLIM_INFINITY;  // RLIMIT_FSIZE; qorva itself ignores SIGXFSZ
   bool unprivileged = false;         // run as nobody, so that permissions count
 };
 
@@ -48,7 +52,6 @@ struct Outcome {
   dup2(null, STDIN_FILENO);
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (limits.file_size != RLIM_INFINITY) {
-    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
     rlimit limit{limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -60,34 +63,76 @@ struct Outcome {
   _exit(127);
 }
 
-Outcome run_qorva(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits = {}) {
+// A qorva process started and not yet waited for.
+struct Started {
+  pid_t pid = -1;
+  int output = -1;  // the read end of its standard output and error
+};
+
+Started start_qorva(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits = {}) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) child(dir, args, limits, pipe_fds[1]);
   close(pipe_fds[1]);
+  return {pid, pipe_fds[0]};
+}
+
+// Collects what the process says until it ends; kills it when it takes
+// longer than kTimeLimit.
+Outcome wait_for(const Started& started) {
   Outcome run;
+  if (started.pid < 0) return run;
   const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready{pipe_fds[0], POLLIN, 0};
+    pollfd ready{started.output, POLLIN, 0};
     if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      close(pipe_fds[0]);
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, nullptr, 0);
+      close(started.output);
       run.status = kTimedOut;
       return run;
     }
     char chunk[4096];
-    ssize_t n = read(pipe_fds[0], chunk, sizeof chunk);
+    ssize_t n = read(started.output, chunk, sizeof chunk);
     if (n <= 0) break;
     run.output.append(chunk, static_cast<std::size_t>(n));
   }
-  close(pipe_fds[0]);
+  close(started.output);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(started.pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+Outcome run_qorva(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits = {}) {
+  return wait_for(start_qorva(dir, args, limits));
+}
+
+// Runs the engine inside this test, in dir with -Y: the test can act while
+// it works, whenever it prints. Its result; its text goes to output.
+int run_in_process(const fs::path& dir, const std::string& name, std::string& output,
+                   const std::function<void(std::string_view)>& on_text) {
+  const fs::path previous = fs::current_path();
+  const engine::Host previous_host = engine::host();
+  fs::current_path(dir);
+  engine::reset();
+  engine::set_host({.write =
+                        [&](std::string_view text) {
+                          output += text;
+                          on_text(text);
+                        },
+                    .read_key = []() -> int { throw std::runtime_error("asked a question"); },
+                    .read_line = [](std::size_t) -> std::string { throw std::runtime_error("read a line"); },
+                    .exit = [](int code) { throw std::runtime_error("exit " + std::to_string(code)); }});
+  std::snprintf(engine::argvv[1], engine::kArgWidth, "%s", name.c_str());
+  std::snprintf(engine::argvv[2], engine::kArgWidth, "-Y");
+  engine::argcc = 3;
+  int result = engine::pippo();
+  engine::set_host(previous_host);
+  fs::current_path(previous);
+  return result;
 }
 
 std::string random_bytes(std::size_t n) {
@@ -125,20 +170,26 @@ class Faults : public ::testing::Test {
     fs::remove(dir_ / "data.bin");
   }
 
-  // Drops the first data line of a part file, as a link may.
-  void lose_first_data_line(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Drops the first data lines of a part file, as a link may.
+  void lose_first_data_lines(const std::string& name, int count = 1) {
+    std::string text = read_file(name);
     std::size_t header_end = text.find("\r\n") + 2;
-    text.erase(header_end, text.find("\r\n", header_end) + 2 - header_end);
+    std::size_t end = header_end;
+    for (int line = 0; line < count; ++line) end = text.find("\r\n", end) + 2;
+    text.erase(header_end, end - header_end);
     write_file(dir_ / name, text);
+  }
+
+  std::string read_file(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   // An incomplete decode of a three-part set: leaves data.err (the metafile
   // is removed) and puts data.bin back, as the sender has it.
   void leave_error_report() {
     encode(3000, 20);
-    lose_first_data_line(part(2));
+    lose_first_data_lines(part(2));
     ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
     fs::remove(dir_ / "data.qmf");
     write_file(dir_ / "data.bin", original_);
@@ -158,14 +209,6 @@ class Faults : public ::testing::Test {
     EXPECT_LT(run.status, 128) << "killed by a signal\n" << run.output;
     EXPECT_NE(run.output.find('\a'), std::string::npos) << "no failure message:\n" << run.output;
     EXPECT_EQ(run.output.find("successful!"), std::string::npos) << run.output;
-  }
-
-  // A metafile left behind must not pass for a sound one: the engine finds
-  // no index info in it to make an error report from.
-  void expect_no_sound_metafile() {
-    if (!fs::exists(dir_ / "data.qmf")) return;
-    Outcome run = run_qorva(dir_, {"data.qmf", "-Y"});
-    EXPECT_NE(run.status, 0) << "a half-written metafile taken as sound:\n" << run.output;
   }
 
   fs::path dir_;
@@ -192,14 +235,8 @@ TEST_F(Faults, CorrectionFilesOntoAFullDiskFail) {
   EXPECT_FALSE(fs::exists(dir_ / "data.cor")) << "a correction file without its checksum left behind";
 }
 
-TEST_F(Faults, EncodingOntoAFullDeviceFails) {
-  write_file(dir_ / "data.bin", random_bytes(500));  // one part, written only when it is closed
-  fs::create_symlink("/dev/full", dir_ / "data.qvl");
-  Outcome run = run_qorva(dir_, {"data.bin", "-Y"});
-  expect_failure(run);
-  EXPECT_NE(run.output.find("Write error"), std::string::npos) << run.output;
-}
-
+// A metafile that the disk cannot take whole is removed: no later decode
+// finds it in its way, and none takes it for a sound one.
 TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
   struct Case {
     std::size_t length;
@@ -212,13 +249,176 @@ TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
                         Case{3000, 3020, true, "while the index info is appended"}}) {
     SCOPED_TRACE(std::string("the disk fills ") + c.where);
     encode(c.length, 20);
-    if (c.line_lost) lose_first_data_line(part(2));
+    if (c.line_lost) lose_first_data_lines(part(2));
     Outcome run = run_qorva(dir_, {"data.p01", "-Y"}, {.file_size = c.limit});
     expect_failure(run);
     EXPECT_FALSE(fs::exists(dir_ / "data.bin"));
-    expect_no_sound_metafile();
-    fs::remove(dir_ / "data.qmf");
+    EXPECT_FALSE(fs::exists(dir_ / "data.qmf"));
+    EXPECT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, c.line_lost ? 11 : 0) << "the set decodes once there is room";
+    for (const char* name : {"data.bin", "data.qmf", "data.err"}) fs::remove(dir_ / name);
   }
+}
+
+// The corrector rewrites the index info while lines are still missing. When
+// the disk cannot take the longer new one, the old one stays in force: the
+// report can be made again, and the correction applied once there is room.
+TEST_F(Faults, IndexInfoThatTheDiskCannotTakeLeavesTheOldOne) {
+  encode(3000, 20);
+  lose_first_data_lines(part(2), 3);  // lines 20 to 22, one run of missing lines
+  ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
+  const std::string whole_run = "02\r\n000 001 002 FFF\r\n";
+  std::string report = read_file("data.err");
+  ASSERT_NE(report.find(whole_run), std::string::npos) << report;
+
+  // The sender is asked for the middle line only: filling it splits the run
+  // in two, so the new index info is 8 bytes longer.
+  report.replace(report.find(whole_run), whole_run.size(), "02\r\n001 FFF\r\n");
+  report.replace(report.find("CRC "), 8, "________");
+  write_file(dir_ / "data.err", report);
+  engine::init_crctab();
+  ASSERT_EQ(engine::crc_file((dir_ / "data.err").c_str(), "QORVA error", "00\n", 0), 0);
+  write_file(dir_ / "data.bin", original_);
+  Outcome sender = run_qorva(dir_, {"data.err", "-Y"});
+  ASSERT_EQ(sender.status, 0) << sender.output;
+  fs::remove(dir_ / "data.bin");
+
+  const auto size = static_cast<rlim_t>(fs::file_size(dir_ / "data.qmf"));
+  Outcome run = run_qorva(dir_, {"data.cor", "-Y"}, {.file_size = size});
+  expect_failure(run);
+  EXPECT_NE(run.output.find("Write error"), std::string::npos) << run.output;
+  EXPECT_EQ(fs::file_size(dir_ / "data.qmf"), size);
+
+  ASSERT_EQ(run_qorva(dir_, {"data.qmf", "-Y"}).status, 0) << "the old index info is gone";
+  EXPECT_NE(read_file("data.err").find(whole_run), std::string::npos) << read_file("data.err");
+  EXPECT_EQ(run_qorva(dir_, {"data.cor", "-Y"}).status, 16);
+  EXPECT_NE(read_file("data.err").find("02\r\n000 002 FFF\r\n"), std::string::npos) << read_file("data.err");
+}
+
+// A link of any kind under the name of an output: the name gets a file of
+// its own, and whatever the link points to stays as it was.
+TEST_F(Faults, LinksUnderOutputNamesKeepTheirTargets) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  struct Output {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> args;
+    int status;
+  };
+  auto lost_line = [this] {
+    encode(3000, 20);
+    lose_first_data_lines(part(2));
+  };
+  const Output outputs[] = {
+      {"data.qvl", [this] { write_file(dir_ / "data.bin", random_bytes(500)); }, {"data.bin", "-Y"}, 0},
+      {"data.p02", [this] { write_file(dir_ / "data.bin", random_bytes(3000)); }, {"data.bin", "-Y", "-S", "20"}, 0},
+      {"data.bin", [this] { encode(3000, 20); }, {"data.p01", "-Y"}, 0},
+      {"data.err", lost_line, {"data.p01", "-Y"}, 11},
+      {"data.cor", [this] { leave_error_report(); }, {"data.err", "-Y"}, 0},
+  };
+  struct Link {
+    const char* kind;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Link links[] = {
+      {"symbolic link", [&](const fs::path& at) { fs::create_symlink(elsewhere / "victim", at); }},
+      {"dangling link", [&](const fs::path& at) { fs::create_symlink(elsewhere / "absent", at); }},
+      {"hard link", [&](const fs::path& at) { fs::create_hard_link(elsewhere / "victim", at); }},
+      {"link to a device", [](const fs::path& at) { fs::create_symlink("/dev/full", at); }},
+  };
+  for (const Output& output : outputs) {
+    for (const Link& link : links) {
+      SCOPED_TRACE(std::string(output.name) + " is a " + link.kind);
+      for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+      fs::create_directory(elsewhere);
+      write_file(elsewhere / "victim", "precious");
+      output.prepare();
+      const fs::path at = dir_ / output.name;
+      fs::remove(at);
+      link.plant(at);
+      Outcome run = run_qorva(dir_, output.args);
+      EXPECT_EQ(run.status, output.status) << run.output;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      EXPECT_EQ(fs::hard_link_count(at), 1u);
+      EXPECT_EQ(read_file("elsewhere/victim"), "precious");
+      EXPECT_EQ(fs::hard_link_count(elsewhere / "victim"), 1u);
+      EXPECT_FALSE(fs::exists(elsewhere / "absent"));
+    }
+  }
+}
+
+// A run of the engine in a child process of the test, held the first time
+// it prints `hold_at` until the test lets it go on.
+class HeldRun {
+ public:
+  HeldRun(const fs::path& dir, const std::string& name, const char* hold_at) {
+    if (pipe(to_test_) != 0 || pipe(to_run_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) return;
+    bool held = false;
+    std::string output;
+    int result = 255;
+    try {
+      result = run_in_process(dir, name, output, [&](std::string_view text) {
+        if (held || text.find(hold_at) == std::string_view::npos) return;
+        held = true;
+        char go;
+        if (write(to_test_[1], "h", 1) != 1 || read(to_run_[0], &go, 1) != 1) _exit(254);
+      });
+    } catch (const std::exception&) {
+    }
+    _exit(result);
+  }
+
+  // Whether it has reached hold_at (false when it ended first).
+  bool held() const {
+    pollfd ready{to_test_[0], POLLIN, 0};
+    char word;
+    return pid_ > 0 && poll(&ready, 1, 30000) == 1 && read(to_test_[0], &word, 1) == 1;
+  }
+
+  // Lets it go on; its result.
+  int finish() {
+    if (pid_ <= 0 || write(to_run_[1], "g", 1) != 1) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A run the test did not finish ends at once: it finds its pipe closed.
+  ~HeldRun() {
+    for (int fd : {to_test_[0], to_test_[1], to_run_[0], to_run_[1]})
+      if (fd >= 0) close(fd);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_test_[2] = {-1, -1};
+  int to_run_[2] = {-1, -1};
+};
+
+// Two decodes of one set at the same time: the second has looked for a
+// metafile and found none when the first creates it. The metafile is
+// created exclusively, so the second stops with result 19, and so does a
+// third that finds the first one's metafile, which holds no index info yet.
+// The first completes.
+TEST_F(Faults, OfTwoDecodesAtTheSameTimeTheSecondStops) {
+  encode(20000, 138);
+  HeldRun second(dir_, "data.p01", "Decoding...");  // after the look for a metafile
+  ASSERT_TRUE(second.held());
+  HeldRun first(dir_, "data.p01", "decoding...");  // the first status row: the metafile exists
+  ASSERT_TRUE(first.held());
+  ASSERT_TRUE(fs::exists(dir_ / "data.qmf"));
+
+  EXPECT_EQ(second.finish(), 19);
+  Outcome third = run_qorva(dir_, {"data.p01", "-Y"});
+  EXPECT_EQ(third.status, 19) << third.output;
+  EXPECT_EQ(third.output, "\aMetafile 'data.qmf' already exists.\n");
+
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_EQ(read_file("data.bin"), original_);
+  EXPECT_FALSE(fs::exists(dir_ / "data.qmf"));
 }
 
 TEST_F(Faults, ReadOnlyDirectoryStopsEveryWriter) {
@@ -241,7 +441,7 @@ TEST_F(Faults, ReadOnlyDirectoryStopsEveryWriter) {
 // read-only (mode 444) is used like any other.
 TEST_F(Faults, ReadOnlyReportAndCorrectionFileAreUsed) {
   encode(3000, 20);
-  lose_first_data_line(part(2));
+  lose_first_data_lines(part(2));
   ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
   write_file(dir_ / "data.bin", original_);
   const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -277,27 +477,11 @@ TEST_F(Faults, PartFileThatIsADirectoryStopsTheDecode) {
 // part 1, when the set has already been found complete.
 TEST_F(Faults, PartFileVanishingBetweenPartsStopsTheDecode) {
   encode(20000, 138);
-  const fs::path previous = fs::current_path();
-  const engine::Host previous_host = engine::host();
-  fs::current_path(dir_);
   std::string output;
   bool vanished = false;
-  engine::reset();
-  engine::set_host({.write =
-                        [&](std::string_view text) {
-                          output += text;
-                          if (!vanished && text.find("decoding...") != std::string_view::npos)
-                            vanished = fs::remove(part(2));
-                        },
-                    .read_key = []() -> int { throw std::runtime_error("asked a question"); },
-                    .read_line = [](std::size_t) -> std::string { throw std::runtime_error("read a line"); },
-                    .exit = [](int code) { throw std::runtime_error("exit " + std::to_string(code)); }});
-  std::snprintf(engine::argvv[1], engine::kArgWidth, "data.p01");
-  std::snprintf(engine::argvv[2], engine::kArgWidth, "-Y");
-  engine::argcc = 3;
-  int result = engine::pippo();
-  engine::set_host(previous_host);
-  fs::current_path(previous);
+  int result = run_in_process(dir_, "data.p01", output, [&](std::string_view text) {
+    if (!vanished && text.find("decoding...") != std::string_view::npos) vanished = fs::remove(dir_ / part(2));
+  });
 
   EXPECT_TRUE(vanished);
   EXPECT_EQ(result, 2);

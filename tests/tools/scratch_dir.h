@@ -12,10 +12,13 @@
 #include <sstream>
 #include <string>
 
-// Runs qorva with args (shell words) in dir, standard input empty; its exit
-// status (-1 when it did not exit), and in output what it printed.
-inline int qorva_in(const std::filesystem::path& dir, const std::string& args, std::string& output) {
-  const std::string command = "cd " + dir.string() + " && " QORVA_BIN " " + args + " </dev/null >stdout.txt 2>&1";
+// Runs qorva with args (shell words) in dir, with answers (none by default)
+// on its standard input; its exit status (-1 when it did not exit), and in
+// output what it printed.
+inline int qorva_in(const std::filesystem::path& dir, const std::string& args, std::string& output,
+                    const std::string& answers = "") {
+  std::ofstream(dir / "stdin.txt", std::ios::binary) << answers;
+  const std::string command = "cd " + dir.string() + " && " QORVA_BIN " " + args + " <stdin.txt >stdout.txt 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(dir / "stdout.txt", std::ios::binary);
   std::ostringstream bytes;
