@@ -275,7 +275,6 @@ TEST_F(Faults, IndexInfoThatTheDiskCannotTakeLeavesTheOldOne) {
   report.replace(report.find(whole_run), whole_run.size(), "02\r\n001 FFF\r\n");
   report.replace(report.find("CRC "), 8, "________");
   write_file(dir_ / "data.err", report);
-  engine::init_crctab();
   ASSERT_EQ(engine::crc_file((dir_ / "data.err").c_str(), "QORVA error", "00\n", 0), 0);
   write_file(dir_ / "data.bin", original_);
   Outcome sender = run_qorva(dir_, {"data.err", "-Y"});
