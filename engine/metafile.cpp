@@ -9,9 +9,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
@@ -37,10 +39,7 @@ void put_bytes(std::FILE* file, std::string_view bytes) {
 
 // Text files of the engine end their lines in CR LF.
 void put_text(std::FILE* file, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') my_putc('\r', file);
-    my_putc(c, file);
-  }
+  common::put_crlf(text, [file](char c) { my_putc(c, file); });
 }
 
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -291,8 +290,8 @@ unique_file open_regular(const char* name) {
 // index info that no other run is writing: what an interrupted run left.
 unique_file open_leftover(const char* name) {
   unique_file meta = open_regular(name);
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return nullptr;
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), *index)) return nullptr;
   return meta;
 }
 
@@ -375,14 +374,14 @@ int make_new_err(const char* name) {
     print(cant, name);
     return 2;
   }
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  const int found = read_index(meta, index);
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  const int found = read_index(meta, *index);
   std::fclose(meta);
   if (found != 0) {
     print("\aInvalid index info.\n");
     return 7;
   }
-  if (const int result = w_index_err(index, 1); result != 0) return result;
+  if (const int result = w_index_err(*index, 1); result != 0) return result;
   print("Error report has been recreated from '%s'.\n", name);
   return 0;
 }
