@@ -1,21 +1,31 @@
 // Whole processes side by side on the largest file a set can hold (255
-// parts of 512 lines, 8094720 bytes): qorva encoding and decoding it beside
-// uuencode and uudecode, encoding it again over the set it made (every part
-// file exists), and decoding the set with two faults in every data line. Each iteration times one process from fork to exit; the counters
-// give its peak resident memory and its user and system CPU time.
+// parts of 512 lines, 8094720 bytes) and on a common 10 KB file: qorva
+// encoding and decoding beside uuencode and uudecode and beside io_floor
+// (the same input and output work and nothing else), encoding again over the
+// set it made (every part file exists), decoding sets with one or two faults
+// in every data line (to /dev/null and to a terminal), and applying
+// correction files for a tenth of the lines. The rows of the one-fault
+// decode sent to a terminal with cat give that run's floor. Each iteration
+// times one process from fork to exit; the counters give its peak resident
+// memory and its user and system CPU time. At the end the ratios of the
+// medians are printed beside their targets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kFileBytes = 255 * 512 * 62;
+constexpr std::size_t kSmallBytes = 10 * 1024;
 constexpr int kLineChars = 69;
 
 struct Run {
@@ -33,14 +44,29 @@ struct Run {
 
 double milliseconds(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
 
-// Runs argv in dir with standard output going to out_file (or /dev/null).
+// Reads the terminal's side until the child has closed its own.
+void drain(int master) {
+  char buffer[1 << 16];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+}
+
+// Runs argv in dir with standard output going to out_file (or /dev/null),
+// or to a terminal whose other side is read as fast as it comes.
 Run run(const fs::path& dir, const std::vector<std::string>& args,
-        const fs::path& out_file = "/dev/null") {
+        const fs::path& out_file = "/dev/null", bool terminal = false) {
+  int master = -1, slave = -1;
+  if (terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    std::exit(1);
+  }
+  std::thread reader;
+  if (terminal) reader = std::thread(drain, master);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = terminal ? slave : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -48,10 +74,15 @@ Run run(const fs::path& dir, const std::vector<std::string>& args,
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (terminal) close(slave);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
+  if (terminal) {
+    reader.join();
+    close(master);
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
     std::fprintf(stderr, "%s did not run\n", args[0].c_str());
     std::exit(1);
@@ -60,52 +91,92 @@ Run run(const fs::path& dir, const std::vector<std::string>& args,
           milliseconds(usage.ru_utime), milliseconds(usage.ru_stime)};
 }
 
-void write_random_file(const fs::path& path) {
-  std::mt19937_64 rng(8094720);
-  std::vector<std::uint64_t> words(kFileBytes / 8);
+void write_random_file(const fs::path& path, std::size_t bytes) {
+  std::mt19937_64 rng(bytes);
+  std::vector<std::uint64_t> words((bytes + 7) / 8);
   for (auto& w : words) w = rng();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(words.data()), kFileBytes);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), bytes);
 }
 
-// Two characters of every data line changed, at two different positions.
-void damage_part(const fs::path& from, const fs::path& to, std::mt19937& rng) {
+bool is_data_line(const std::string& line) {
+  return line.size() == kLineChars + 1 && line.compare(0, 7, " go_qv.") != 0 &&
+         line.compare(0, 8, " stop_qv") != 0;
+}
+
+// Every data line of a part with `faults` characters changed, at different
+// positions; or, with faults 0, every tenth data line left out.
+void damage_part(const fs::path& from, const fs::path& to, int faults, std::mt19937& rng) {
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);
+  int data_lines = 0;
   for (std::string line; std::getline(in, line);) {
-    const bool data = line.size() == kLineChars + 1 && line.compare(0, 7, " go_qv.") != 0 &&
-                      line.compare(0, 8, " stop_qv") != 0;
-    if (data) {
-      const std::size_t first = rng() % kLineChars;
-      const std::size_t second = (first + 1 + rng() % (kLineChars - 1)) % kLineChars;
-      for (std::size_t at : {first, second})
-        line[at] = static_cast<char>(line[at] == '#' ? '$' : '#');
+    if (is_data_line(line)) {
+      if (faults == 0 && data_lines++ % 10 == 0) continue;
+      std::vector<std::size_t> positions(kLineChars);
+      for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+      std::shuffle(positions.begin(), positions.end(), rng);
+      for (int f = 0; f < faults; ++f) {
+        char& c = line[positions[f]];
+        c = static_cast<char>(c == '#' ? '$' : '#');
+      }
     }
     out << line << '\n';
   }
 }
 
+void damage_set(const fs::path& from, const fs::path& to, int faults) {
+  std::mt19937 rng(2 + faults);
+  for (const auto& part : fs::directory_iterator(from))
+    damage_part(part.path(), to / part.path().filename(), faults, rng);
+}
+
 // The files every benchmark works from, made once.
 struct Fixture {
-  fs::path root, source, uue, parts, reencoded, damaged, scratch;
+  fs::path root, source, small, uue, small_uue, parts, reencoded, one_fault, two_faults,
+      corrections, scratch;
+  fs::path one_fault_rows;  // what the decode of one_fault writes to standard output
+  std::string part_file_bytes;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "reencoded", "damaged", "scratch"}) fs::create_directories(root / sub);
+    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "scratch"})
+      fs::create_directories(root / sub);
     source = root / "big.bin";
+    small = root / "small.bin";
     uue = root / "big.uue";
+    small_uue = root / "small.uue";
     parts = root / "parts";
     reencoded = root / "reencoded";
-    damaged = root / "damaged";
+    one_fault = root / "one";
+    two_faults = root / "two";
+    corrections = root / "corrections";
     scratch = root / "scratch";
-    write_random_file(source);
+    write_random_file(source, kFileBytes);
+    write_random_file(small, kSmallBytes);
     run(root, {"uuencode", "big.bin", "big.bin"}, uue);
+    run(root, {"uuencode", "small.bin", "small.bin"}, small_uue);
     for (const fs::path& dir : {parts, reencoded}) run(dir, {QORVA_BIN, source.string(), "-Y", "-S", "512"});
-    std::mt19937 rng(2);
-    for (const auto& part : fs::directory_iterator(parts))
-      damage_part(part.path(), damaged / part.path().filename(), rng);
+    part_file_bytes = std::to_string(fs::file_size(parts / "big.p01"));
+    damage_set(parts, one_fault, 1);
+    damage_set(parts, two_faults, 2);
+    one_fault_rows = root / "one-fault-rows.txt";
+    run(one_fault, {QORVA_BIN, "big.p01", "-Y"}, one_fault_rows);
+    fs::remove(one_fault / "big.bin");
+    make_corrections();
   }
   ~Fixture() { fs::remove_all(root); }
+
+  // The receiver's metafile (kept as big.qmf.keep) for a set that lost
+  // every tenth data line, and the correction files the sender wrote for
+  // its report.
+  void make_corrections() {
+    damage_set(parts, corrections, 0);
+    run(corrections, {QORVA_BIN, "big.p01", "-Y"});
+    run(corrections, {QORVA_BIN, "big.err", source.string(), "-Y"});
+    for (const auto& entry : fs::directory_iterator(corrections))
+      if (entry.path().extension().string().rfind(".p", 0) == 0) fs::remove(entry.path());
+    fs::rename(corrections / "big.qmf", corrections / "big.qmf.keep");
+  }
 };
 
 Fixture& fixture() {
@@ -113,51 +184,75 @@ Fixture& fixture() {
   return f;
 }
 
+using Command = std::vector<std::string>;
+
 // One process per iteration, run in a folder of the fixture; what it wrote
 // there is removed after each run, outside the timing.
 struct Job {
   const char* name;
   fs::path Fixture::*dir;
-  std::vector<std::string> (*command)(const Fixture&);
+  Command (*command)(const Fixture&);
   const char* output;       // the file standard output goes to, or null
   const char* kept_prefix;  // extensions of the files the folder keeps, or ""
+  bool terminal = false;    // standard output a terminal
+  void (*prepare)(const fs::path& dir) = nullptr;  // before each run, untimed
 };
 
-using Command = std::vector<std::string>;
+Command encode_big(const Fixture& f) { return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}; }
+Command decode_set(const Fixture&) { return {QORVA_BIN, "big.p01", "-Y"}; }
 
-Command encode_qorva(const Fixture& f) { return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}; }
+void fresh_metafile(const fs::path& dir) {
+  fs::copy_file(dir / "big.qmf.keep", dir / "big.qmf", fs::copy_options::overwrite_existing);
+}
 
 const Job kJobs[] = {
-    {"EncodeQorva", &Fixture::scratch, encode_qorva, nullptr, ""},
-    {"EncodeQorvaOverItsSet", &Fixture::reencoded, encode_qorva, nullptr, ".p"},
+    {"EncodeQorva", &Fixture::scratch, encode_big, nullptr, ""},
+    {"EncodeQorvaOverItsSet", &Fixture::reencoded, encode_big, nullptr, ".p"},
     {"EncodeUuencode", &Fixture::scratch,
-     [](const Fixture& f) -> Command {
-       return {"uuencode", f.source.string(), "big.bin"};
-     },
+     [](const Fixture& f) -> Command { return {"uuencode", f.source.string(), "big.bin"}; },
      "big.uue", ""},
-    {"DecodeQorva", &Fixture::parts,
-     [](const Fixture&) -> Command {
-       return {QORVA_BIN, "big.p01", "-Y"};
-     },
-     nullptr, ".p"},
-    {"DecodeUudecode", &Fixture::scratch,
+    {"EncodeFloor", &Fixture::scratch,
      [](const Fixture& f) -> Command {
-       return {"uudecode", "-o", "big.bin", f.uue.string()};
+       return {IO_FLOOR_BIN, "encode", f.source.string(), "big", "255", f.part_file_bytes};
      },
      nullptr, ""},
-    {"DecodeQorvaTwoFaultsPerLine", &Fixture::damaged,
-     [](const Fixture&) -> Command {
-       return {QORVA_BIN, "big.p01", "-Y"};
-     },
+    {"DecodeQorva", &Fixture::parts, decode_set, nullptr, ".p"},
+    {"DecodeUudecode", &Fixture::scratch,
+     [](const Fixture& f) -> Command { return {"uudecode", "-o", "big.bin", f.uue.string()}; },
+     nullptr, ""},
+    {"DecodeFloor", &Fixture::parts,
+     [](const Fixture&) -> Command { return {IO_FLOOR_BIN, "decode", "big", "255", "big.bin"}; },
      nullptr, ".p"},
+    {"EncodeSmallQorva", &Fixture::scratch,
+     [](const Fixture& f) -> Command { return {QORVA_BIN, f.small.string(), "-Y"}; }, nullptr,
+     ""},
+    {"EncodeSmallUuencode", &Fixture::scratch,
+     [](const Fixture& f) -> Command { return {"uuencode", f.small.string(), "small.bin"}; },
+     "small.uue", ""},
+    {"DecodeQorvaOneFaultPerLine", &Fixture::one_fault, decode_set, nullptr, ".p"},
+    {"DecodeQorvaTwoFaultsPerLine", &Fixture::two_faults, decode_set, nullptr, ".p"},
+    {"DecodeQorvaOneFaultPerLineTerminal", &Fixture::one_fault, decode_set, nullptr, ".p", true},
+    {"TerminalFloorCat", &Fixture::scratch,
+     [](const Fixture& f) -> Command { return {"cat", f.one_fault_rows.string()}; }, nullptr, "",
+     true},
+    {"ApplyCorrectionsQorva", &Fixture::corrections,
+     [](const Fixture&) -> Command { return {QORVA_BIN, "big.cor", "-Y"}; }, nullptr, ".c", false,
+     fresh_metafile},
 };
 
-void remove_output(const fs::path& dir, const std::string& kept_prefix) {
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string ext = entry.path().extension().string();
-    if (kept_prefix.empty() || ext.rfind(kept_prefix, 0) != 0) fs::remove(entry.path());
-  }
+bool kept(const fs::path& file, const std::string& kept_prefix) {
+  const std::string ext = file.extension().string();
+  return ext == ".keep" || (!kept_prefix.empty() && ext.rfind(kept_prefix, 0) == 0);
 }
+
+void remove_output(const fs::path& dir, const std::string& kept_prefix) {
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (!kept(entry.path(), kept_prefix)) fs::remove(entry.path());
+}
+
+// Every timed run of every job, for the ratios printed at the end.
+std::map<std::string, std::vector<double>> seconds_of;
+std::map<std::string, long> peak_of;
 
 void time_job(benchmark::State& state, const Job& job) {
   const Fixture& f = fixture();
@@ -166,28 +261,88 @@ void time_job(benchmark::State& state, const Job& job) {
   long peak = 0;
   double user_ms = 0, system_ms = 0;
   for (auto _ : state) {
-    const Run r = run(dir, job.command(f), output);
+    if (job.prepare) job.prepare(dir);
+    const Run r = run(dir, job.command(f), output, job.terminal);
     state.SetIterationTime(r.seconds);
+    seconds_of[job.name].push_back(r.seconds);
     peak = std::max(peak, r.peak_rss_kib);
     user_ms += r.user_ms;
     system_ms += r.system_ms;
     remove_output(dir, job.kept_prefix);
   }
+  peak_of[job.name] = std::max(peak_of[job.name], peak);
   state.counters["peak_rss_KiB"] = static_cast<double>(peak);
   state.counters["user_ms"] = user_ms / static_cast<double>(state.iterations());
   state.counters["system_ms"] = system_ms / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Ratio {
+  const char* what;
+  const char* run;
+  const char* beside;
+  double target;  // at most; 0 for a comparison without a target
+};
+
+const Ratio kRatios[] = {
+    {"encode / uuencode", "EncodeQorva", "EncodeUuencode", 0.5},
+    {"decode / uudecode", "DecodeQorva", "DecodeUudecode", 0.5},
+    {"encode / its I/O floor", "EncodeQorva", "EncodeFloor", 1.4},
+    {"decode / its I/O floor", "DecodeQorva", "DecodeFloor", 1.4},
+    {"encode of 10 KB / uuencode", "EncodeSmallQorva", "EncodeSmallUuencode", 0.6},
+    {"one fault per line / clean decode", "DecodeQorvaOneFaultPerLine", "DecodeQorva", 3},
+    {"two faults per line / clean decode", "DecodeQorvaTwoFaultsPerLine", "DecodeQorva", 4},
+    {"one fault, terminal / /dev/null", "DecodeQorvaOneFaultPerLineTerminal",
+     "DecodeQorvaOneFaultPerLine", 1.5},
+    {"its rows, cat to a terminal / /dev/null", "TerminalFloorCat", "DecodeQorvaOneFaultPerLine",
+     0},
+    {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
+    {"encode over its set / fresh encode", "EncodeQorvaOverItsSet", "EncodeQorva", 0},
+};
+
+void print_ratios() {
+  std::printf("\n%-38s %9s %9s %7s %7s\n", "ratio of medians", "run ms", "beside ms", "ratio",
+              "target");
+  for (const Ratio& r : kRatios) {
+    if (seconds_of[r.run].empty() || seconds_of[r.beside].empty()) continue;
+    const double a = median(seconds_of[r.run]), b = median(seconds_of[r.beside]);
+    if (r.target == 0)
+      std::printf("%-38s %9.2f %9.2f %7.2f\n", r.what, a * 1e3, b * 1e3, a / b);
+    else
+      std::printf("%-38s %9.2f %9.2f %7.2f %7.2f %s\n", r.what, a * 1e3, b * 1e3, a / b, r.target,
+                  a / b <= r.target ? "met" : "NOT MET");
+  }
+  std::printf("\n%-38s %9s\n", "qorva run", "peak KiB");
+  for (const auto& [name, peak] : peak_of)
+    if (std::string(name).find("Qorva") != std::string::npos)
+      std::printf("%-38s %9ld%s\n", name.c_str(), peak, peak < 4096 ? "" : "  NOT under 4 MiB");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One run a repetition, the repetitions of all jobs in random order: the
+  // runs compared alternate, and a change in the machine's load falls on all
+  // of them. Flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=15";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+  int count = static_cast<int>(args.size());
   for (const Job& job : kJobs)
     benchmark::RegisterBenchmark(job.name, time_job, job)
         ->UseManualTime()
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  print_ratios();
   return 0;
 }

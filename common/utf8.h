@@ -8,6 +8,11 @@
 
 namespace common::utf8 {
 
+constexpr std::size_t kMaxBytes = 4;
+
+// Writes the UTF-8 bytes of c into out; how many.
+std::size_t encode(char32_t c, char (&out)[kMaxBytes]);
+
 // Appends the UTF-8 bytes of c.
 void append(std::string& out, char32_t c);
 

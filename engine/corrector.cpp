@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/block_patcher.h"
 #include "engine/code.h"
 #include "engine/decoder.h"
 #include "engine/files.h"
@@ -20,6 +21,7 @@
 #include "engine/output.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
+#include "engine/row_text.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -120,6 +122,7 @@ class corrector {
     }
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
+    show_output();
     return 0;
   }
 
@@ -189,6 +192,7 @@ class corrector {
       return 7;
     }
     lines_ = (index_.length + kLineBytes - 1) / kLineBytes;
+    lines_out_ = std::make_unique<block_patcher>(fileno(meta_.get()), index_.length);
     return 0;
   }
 
@@ -223,20 +227,25 @@ class corrector {
     return ok && carried == number;
   }
 
-  // Lines that follow one another are written without a new seek.
+  // The lines go into blocks of the metafile, written back a block at a
+  // time; the stream itself only reads and writes the index info.
   void write_line(std::uint32_t g, const char* line) {
-    if (g != next_line_ && std::fseek(meta_.get(), static_cast<long>(g) * kLineBytes, SEEK_SET) != 0)
-      write_failed();
     int length = kLineBytes;
     if (g == lines_ - 1 && index_.length % kLineBytes != 0) length = index_.length % kLineBytes;
-    decode_n_write(meta_.get(), line, length);
-    next_line_ = static_cast<std::int64_t>(g) + 1;
+    unsigned char bytes[kLineBytes];
+    decode_data_line(line, bytes);
+    if (!lines_out_->put(static_cast<off_t>(g) * kLineBytes, bytes, length)) write_failed();
     index_.set_present(g);
     --index_.lines_left;
   }
 
-  void show(const std::string& file) const {
-    print("Processing '%s'. Missing lines left: %ld      \r", file.c_str(), static_cast<long>(index_.lines_left));
+  // "Processing '%s'. Missing lines left: %ld      \r", built by hand: one
+  // row for every line applied.
+  void show(const std::string& file) {
+    row_.clear();
+    row_.add("Processing '").add(file).add("'. Missing lines left: ");
+    row_.right(index_.lines_left, 0).add("      \r");
+    print_text(row_.view());
   }
 
   int finish() {
@@ -245,6 +254,7 @@ class corrector {
       print("\a'%s': no usable correction file. Break.\n", name_.c_str());
       return 7;
     }
+    if (!lines_out_->flush()) write_failed();
     if (index_.lines_left > 0) {
       write_index(meta_.get(), index_, 0);
       close_metafile();
@@ -278,7 +288,8 @@ class corrector {
   std::string meta_name_;
   std::string output_;  // the original file's name, a plain name here
   std::uint64_t lines_ = 0;  // lines of the original file
-  std::int64_t next_line_ = -1;
+  std::unique_ptr<block_patcher> lines_out_;  // after meta_: flushed before it closes
+  row_text row_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -185,9 +186,11 @@ std::uint16_t table_reverse(const unsigned char* text, std::size_t n) {
 #if defined(__x86_64__)
 
 bool clmul_available() {
+  // One CPUID query (leaf 1, ECX bit 1): the compiler's full feature scan
+  // asks many, and each one traps to the host on a virtual machine.
   static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") != 0;
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL) != 0;
   }();
   return available;
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -13,9 +14,12 @@
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "engine/output.h"
+#include "engine/part_reader.h"
 #include "engine/received_name.h"
 #include "engine/rebuild.h"
+#include "engine/row_text.h"
 #include "engine/state.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 namespace {
@@ -23,10 +27,10 @@ namespace {
 constexpr const char* kDecoding = "decoding...";
 constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
-constexpr int kReadWidth = 80;            // the line reader's width for part files
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
 constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
+constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 
 // What every header of the set must agree on, taken from the header of part 1.
 struct set_reference {
@@ -69,10 +73,9 @@ class decode_run {
   const std::string& metafile() const { return metaname_; }
 
  private:
-  bool read_line() {
-    std::memset(line_, 0, sizeof line_);  // no earlier line shows through a short one
-    return my_fgets(line_, kReadWidth, in_) != nullptr;
-  }
+  bool read_line();
+  void read_ahead();
+  void close_part();
   void show(const char* status) const {
     progress(part_name_.c_str(), part_, parts_, lines_, rebuilt_, status);
   }
@@ -113,10 +116,50 @@ class decode_run {
   long rebuilt_ = 0;
   bool defect_ = false;
   char line_[kLineBuffer + 1];
-  // The streams' buffers: glibc ignores a size given without a buffer.
+  // The streams' buffers (glibc ignores a size given without a buffer); the
+  // metafile's holds the bytes of a whole part, so that each part costs
+  // about one write.
   std::vector<char> in_buffer_ = std::vector<char>(buflen);
-  std::vector<char> meta_buffer_ = std::vector<char>(buflen);
+  std::vector<char> meta_buffer_ = std::vector<char>(std::max<std::size_t>(buflen, kMaxLines * kLineBytes));
+  // Part files read and worked out ahead, by the threads of ahead_ (which
+  // go before the storage they fill). The part in hand reads from source_,
+  // or, when it was too long to be read ahead, from in_ into own_line_.
+  std::vector<part_lines> lines_ahead_ = std::vector<part_lines>(kPartsAhead);
+  work_ahead ahead_{kPartsAhead, [this](int, int slot) { lines_ahead_[slot].read(); }};
+  int scheduled_ = 0;  // the last part asked for
+  part_lines* source_ = nullptr;
+  part_line own_line_;
+  const part_line* current_ = nullptr;  // the line in line_
 };
+
+bool decode_run::read_line() {
+  current_ = source_ ? source_->next() : read_part_line(in_, own_line_) ? &own_line_ : nullptr;
+  if (!current_) {
+    std::memset(line_, 0, sizeof line_);
+    return false;
+  }
+  std::memcpy(line_, current_->text, sizeof line_);
+  return true;
+}
+
+// Asks for the parts after the one in hand, as far as slots are free; their
+// names are known once the first header has given the number of parts.
+void decode_run::read_ahead() {
+  ahead_.use_threads(index_.length);
+  const int last = std::min({part_ + ahead_.slots() - 1, parts_, kMaxParts});
+  for (; scheduled_ < last; ++scheduled_) {
+    const int part = scheduled_ + 1;
+    lines_ahead_[part % ahead_.slots()].set_file(dir_, part_file_name(base_, part, parts_));
+    ahead_.schedule(part);
+  }
+}
+
+void decode_run::close_part() {
+  if (in_) std::fclose(in_);
+  in_ = nullptr;
+  source_ = nullptr;
+  ahead_.release(part_);
+}
 
 int decode_run::fail(int result) {
   kill_dest(in_, meta_, meta_ ? metaname_.c_str() : "");
@@ -147,10 +190,11 @@ int decode_run::decode(const char* name) {
     }
     if (const int result = open_part(); result != 0) return fail(result);
     if (const int result = read_header(); result != 0) return fail(result);
+    read_ahead();
     read_lines();
     show(kDecoding);
-    std::fclose(in_);
-    in_ = nullptr;
+    show_output();
+    close_part();
   }
   return complete();
 }
@@ -182,15 +226,24 @@ void decode_run::close_metafile() {
 
 int decode_run::open_part() {
   part_name_ = part_file_name(base_, part_, parts_);
-  in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
-  if (!in_) {
+  if (scheduled_ < part_) {
+    lines_ahead_[part_ % ahead_.slots()].set_file(dir_, part_name_);
+    scheduled_ = part_;
+  }
+  part_lines& ahead = lines_ahead_[ahead_.wait(part_)];
+  if (ahead.holds(dir_, part_name_) && ahead.whole()) {
+    source_ = &ahead;
+  } else {
+    in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
+    if (in_) std::setvbuf(in_, in_buffer_.data(), _IOFBF, in_buffer_.size());
+  }
+  if (source_ ? !source_->found() : !in_) {
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
     print("\nYou must have all parts to be able to decode!\n");
     print("              ===\n");
     print("Get the missing files and try again.\n");
     return 2;
   }
-  std::setvbuf(in_, in_buffer_.data(), _IOFBF, in_buffer_.size());
   return 0;
 }
 
@@ -296,23 +349,24 @@ void decode_run::read_lines() {
       read_stop_line();
       break;
     }
-    int number;
-    if (!data_line_ok(line_, number)) {
+    // The check, the repair and the bytes were worked out with the line.
+    const part_line& line = *current_;
+    if (!line.ok) {
       show(kRebuilding);
-      if (!rebuild(line_, kRebuildData)) {
+      if (!line.rebuilt) {
         if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
         read_stop_line();
         break;
       }
       ++rebuilt_;
       show(kDecoding);
-      data_line_ok(line_, number);
     }
+    const int number = line.number;
     // A repeat, a line out of order, or a number beyond this part: writing
     // it would put bytes where they do not belong.
     if (number <= last || number > f_lines_) continue;
     mark_missing(last + 1, number);
-    decode_n_write(meta_, line_, line_length(number));
+    put_bytes(meta_, line.bytes, line_length(number));
     last = number;
   }
   mark_missing(last + 1, f_lines_ + 1);
@@ -413,7 +467,29 @@ void decode_n_write(std::FILE* out, const char* line, int length) {
 
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
               const char* status) {
-  print("%-12s %3d %3d %6ld  %6ld   %-30s\r", filename, part, of_parts, errors, rebuilt, status);
+  // "%-12s %3d %3d %6ld  %6ld   %-30s\r" by hand. The first three columns
+  // stay the same for every row of a part and are kept.
+  static struct {
+    std::string filename;
+    int part = -1, of_parts = -1;
+    row_text columns;
+    row_text row;
+  } kept;
+  if (part != kept.part || of_parts != kept.of_parts || kept.filename != filename) {
+    kept.filename = filename;
+    kept.part = part;
+    kept.of_parts = of_parts;
+    kept.columns.clear();
+    kept.columns.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
+  }
+  char counts[2 * right_room(6) + 5];
+  char* end = put_right(counts, errors, 6);
+  end = std::copy_n("  ", 2, end);
+  end = put_right(end, rebuilt, 6);
+  end = std::copy_n("   ", 3, end);
+  kept.row.clear();
+  kept.row.add(kept.columns.view()).add(std::string_view(counts, end)).left(status, 30).add("\r");
+  print_text(kept.row.view());
 }
 
 }  // namespace engine

@@ -2,19 +2,23 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/crlf.h"
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/output.h"
 #include "engine/state.h"
 #include "engine/topbottom.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 
@@ -25,6 +29,7 @@ constexpr char kProgressCell = '\xB2';
 // Room for the largest part file with its texts; a larger one only costs a
 // second write.
 constexpr std::size_t kPartFileRoom = (kMaxLines + 2) * kDiskLine + 4096;
+constexpr int kPartsAhead = 4;  // the part being written and those encoded ahead
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t whole_lines(std::int64_t bytes) { return ceil_div(bytes, kLineBytes) * kLineBytes; }
@@ -48,12 +53,20 @@ struct Job {
   std::string destname, hdrname;
   char go_buf[kTextSize + 1] = "";
   char stop_buf[kTextSize + 1] = "";
-  // Stream buffers (glibc takes no size without a buffer): buflen bytes for
-  // the input, a whole part for the output, which then costs one write.
-  std::vector<char> in_buffer, out_buffer;
-  // One part's bytes and its data lines.
-  std::vector<unsigned char> block;
-  std::vector<char> block_text;
+  // The part file's stream buffer (glibc takes no size without a buffer):
+  // a whole part, which then costs one write. The input is read with
+  // positioned reads, without its stream.
+  std::vector<char> out_buffer;
+};
+
+// The data lines of one part, encoded ahead of their part file (on another
+// thread: they depend on nothing but the input's bytes at the part's place).
+struct encoded_part {
+  // Not cleared: room that is not used costs no memory.
+  std::unique_ptr<unsigned char[]> bytes{new unsigned char[kMaxBlocksize]};
+  std::unique_ptr<char[]> text{new char[static_cast<std::size_t>(kMaxLines) * kDiskLine]};
+  std::size_t lines = 0;
+  bool read_failed = false;
 };
 
 void draw_progress(int part, int parts) {
@@ -71,30 +84,40 @@ void put_line(std::FILE* out, char* line) {
 // The end text as the last line; a line feed inside it also ends a line in
 // CR LF, as every line end of a text file does.
 void put_end_text(std::FILE* out, std::string_view text) {
-  for (std::size_t from = 0;;) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    std::fwrite(text.data() + from, 1, end - from, out);
-    std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
-    if (end == text.size()) return;
-    from = end + 1;
-  }
+  common::put_crlf(text, [out](char c) { std::fputc(c, out); });
+  std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
 }
 
-// The data lines of one part: the input from its position on, at most
-// part_bytes of it, read and written as one block each.
-void write_data_lines(Job& job, std::FILE* out, std::int64_t part_bytes) {
-  unsigned char* bytes = job.block.data();
-  const std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(part_bytes), job.in);
-  const std::size_t lines = ceil_div(static_cast<std::int64_t>(got), kLineBytes);
-  // A byte beyond the end of the input counts as 0.
-  std::memset(bytes + got, 0, lines * kLineBytes - got);
-  char* text = job.block_text.data();
-  for (std::size_t curline = 0; curline < lines; ++curline) {
-    char* line = text + curline * kDiskLine;
-    encode_data_line(line, bytes + curline * kLineBytes, static_cast<int>(curline));
+// Bytes of the input in part `part`: the last of several parts holds the
+// rest, in whole lines.
+std::int64_t part_size(const Job& job, int part) {
+  if (part < job.parts || job.parts == 1) return job.blocksize;
+  const std::int64_t rest = job.length % job.blocksize;
+  return whole_lines(rest ? rest : job.blocksize);
+}
+
+// The data lines of part `part`: at most part_bytes of the input from the
+// part's place on. A byte beyond the end of the input counts as 0.
+void encode_part(const Job& job, int part, encoded_part& into) {
+  const std::size_t wanted = static_cast<std::size_t>(part_size(job, part));
+  const off_t at = static_cast<off_t>(part - 1) * job.blocksize;
+  std::size_t got = 0;
+  into.read_failed = false;
+  while (got < wanted) {
+    const ssize_t n = pread(fileno(job.in), into.bytes.get() + got, wanted - got, at + static_cast<off_t>(got));
+    if (n <= 0) {
+      into.read_failed = n < 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  into.lines = static_cast<std::size_t>(ceil_div(static_cast<std::int64_t>(got), kLineBytes));
+  std::memset(into.bytes.get() + got, 0, into.lines * kLineBytes - got);
+  for (std::size_t curline = 0; curline < into.lines; ++curline) {
+    char* line = into.text.get() + curline * kDiskLine;
+    encode_data_line(line, into.bytes.get() + curline * kLineBytes, static_cast<int>(curline));
     end_line(line);
   }
-  std::fwrite(text, 1, lines * kDiskLine, out);
 }
 
 bool is_input(const Job& job, const std::string& file_name) {
@@ -123,16 +146,8 @@ unique_output create_part(Job& job, const std::string& file_name) {
   return out;
 }
 
-// Bytes of the input in part `part`: the last of several parts holds the
-// rest, in whole lines.
-std::int64_t part_size(const Job& job, int part) {
-  if (part < job.parts || job.parts == 1) return job.blocksize;
-  const std::int64_t rest = job.length % job.blocksize;
-  return whole_lines(rest ? rest : job.blocksize);
-}
-
 // Writes part `part`; false (with its message printed) when it failed.
-bool write_part(Job& job, int part) {
+bool write_part(Job& job, int part, const encoded_part& data) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
   if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
   unique_output out = create_part(job, file_name);
@@ -144,14 +159,13 @@ bool write_part(Job& job, int part) {
   format_header_line(line, part, job.parts, job.hdrname.c_str(), static_cast<long>(job.length),
                      static_cast<int>(ceil_div(part_bytes, kLineBytes)), job.blocklines);
   put_line(out.get(), line);
-  if (job.single) std::fseek(job.in, (part - 1) * job.blocksize, SEEK_SET);
-  write_data_lines(job, out.get(), part_bytes);
+  std::fwrite(data.text.get(), 1, data.lines * kDiskLine, out.get());
   format_stop_line(line, to_upper(file_name).c_str(), job.parts, job.ftimestamp);
   put_line(out.get(), line);
   top_bottom(out.get(), job.stop_buf, job.hdrname.c_str(), part, job.parts);
   if (endstr) put_end_text(out.get(), *endstr);
 
-  if (std::ferror(job.in)) {
+  if (data.read_failed) {
     print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
   }
@@ -176,11 +190,7 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
   if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
   job.ftimestamp = get_filetime(job.in);
   job.length = info.st_size;
-  job.in_buffer.resize(buflen);
   job.out_buffer.resize(kPartFileRoom);
-  job.block.resize(kMaxBlocksize);
-  job.block_text.resize(kMaxLines * kDiskLine);
-  std::setvbuf(job.in, job.in_buffer.data(), _IOFBF, job.in_buffer.size());
 
   if (job.length == 0) {
     print("\a'%s' is empty. Nothing to encode. Break.\n", name);
@@ -242,8 +252,18 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
 
   if (_part < 0 || _part > job.parts) return 1;
   job.single = _part != 0;
-  for (int part = job.single ? _part : 1; part <= (job.single ? _part : job.parts); ++part)
-    if (!write_part(job, part)) return 1;
+  const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
+  // The part files are written in order here while the threads encode the
+  // data lines of the parts after them.
+  std::vector<encoded_part> encoded(kPartsAhead);
+  work_ahead ahead(kPartsAhead, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  ahead.use_threads(job.single ? 0 : job.length);
+  for (int part = first; part <= last; ++part) {
+    for (int next = part + 1; next < part + kPartsAhead && next <= last; ++next) ahead.schedule(next);
+    const bool written = write_part(job, part, encoded[ahead.wait(part)]);
+    ahead.release(part);
+    if (!written) return 1;
+  }
   mark_success();
   return job.parts;
 }

@@ -42,6 +42,9 @@ struct Host {
   std::function<int()> read_key;                    // one key, no echo; negative at end of input
   std::function<std::string(std::size_t)> read_line;  // one line, at most n chars kept
   std::function<void(int)> exit;                    // must not return
+  // The end of a part or a correction file: text held back should be shown
+  // now. Optional; the default writes everything at once anyway.
+  std::function<void()> flush = nullptr;
 };
 void set_host(Host host);  // empty members keep the hook in place
 const Host& host();

@@ -69,7 +69,7 @@ int take_plain(char* out, int limit, std::FILE* stream) {
 char* my_fgets(char* buffer, int n, std::FILE* stream) {
   // A failed read (a directory, a vanished disk) ends the text like its end,
   // or every reader's loop would go on getting empty lines.
-  if (std::feof(stream) || std::ferror(stream)) return nullptr;
+  if (feof_unlocked(stream) || ferror_unlocked(stream)) return nullptr;
   int stored = 0;
   while (stored < n) {
     stored += take_plain(buffer + stored, n - stored, stream);

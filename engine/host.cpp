@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/output.h"
 #include "engine/state.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 
@@ -76,6 +77,7 @@ void set_host(Host h) {
   if (h.read_key) current.read_key = std::move(h.read_key);
   if (h.read_line) current.read_line = std::move(h.read_line);
   if (h.exit) current.exit = std::move(h.exit);
+  if (h.flush) current.flush = std::move(h.flush);
 }
 
 const Host& host() { return current_host(); }
@@ -88,7 +90,14 @@ void print(const char* format, ...) {
   host().write(text);
 }
 
+void print_text(std::string_view text) { host().write(text); }
+
+void show_output() {
+  if (host().flush) host().flush();
+}
+
 void end_program(int code) {
+  work_ahead::stop_running();
   remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
@@ -106,6 +115,8 @@ void reset() {
   parti = 0;
   endstr.reset();
   buflen = kBufLen;
+  work_threads = kWorkThreads;
+  threaded_set_bytes = kThreadedSetBytes;
   operation_ok = false;
   current_host() = default_host();
 }

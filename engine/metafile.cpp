@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,11 +14,13 @@
 #include <string_view>
 
 #include "common/crlf.h"
+#include "common/format.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
 #include "engine/output.h"
 #include "engine/received_name.h"
+#include "engine/row_text.h"
 #include "engine/state.h"
 
 namespace engine {
@@ -40,19 +42,6 @@ void put_bytes(std::FILE* file, std::string_view bytes) {
 // Text files of the engine end their lines in CR LF.
 void put_text(std::FILE* file, std::string_view text) {
   common::put_crlf(text, [file](char c) { my_putc(c, file); });
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
-  va_end(args);
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
 }
 
 // Calls visit(first, end) for every maximal run of missing lines, in order.
@@ -91,39 +80,42 @@ void read_name_line(std::FILE* file, char* name, int n) {
   if (length > 0) name[length - 1] = '\0';
 }
 
-std::string missing_line_list(const m_index& index) {
-  std::string list;
+// The numbers of the lines missing, part by part, appended to text.
+void add_missing_line_list(std::string& text, const m_index& index) {
+  std::size_t missing = 0;
+  for (std::uint16_t word : index.lines_ok) missing += static_cast<std::size_t>(std::popcount(word));
+  text.reserve(text.size() + 4 * missing + 4096);
+  char number[right_room(3) + 1];
   long part = -1;
   int on_row = 0;
   for_each_run(index, [&](std::uint32_t first, std::uint32_t end) {
     for (std::uint32_t line = first; line < end; ++line) {
       const long line_part = line / index.splitsize + 1;
       if (line_part != part) {
-        if (part != -1) list += "FFF\n";
+        if (part != -1) text += "FFF\n";
         part = line_part;
-        list += formatted("%02lX\n", part);
+        char* end_of_part = put_hex(number, static_cast<unsigned long>(part), 2);
+        *end_of_part++ = '\n';
+        text.append(number, end_of_part);
         on_row = 0;
       }
-      list += formatted("%03X", line % index.splitsize);
-      if (++on_row == kNumbersPerRow) {
-        list += '\n';
-        on_row = 0;
-      } else {
-        list += ' ';
-      }
+      char* end_of_number = put_hex(number, line % index.splitsize, 3);
+      *end_of_number++ = ++on_row == kNumbersPerRow ? '\n' : ' ';
+      if (on_row == kNumbersPerRow) on_row = 0;
+      text.append(number, end_of_number);
     }
   });
-  return list + "FFF\n";
+  text += "FFF\n";
 }
 
 std::string error_report(const m_index& index, const std::string& report_name) {
-  std::string text = formatted(" go_text. %s\n", to_upper(report_name).c_str());
-  text += formatted("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
+  std::string text = common::format(" go_text. %s\n", to_upper(report_name).c_str());
+  text += common::format("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
                     index.splitsize);
-  if (std::strcmp(index.full_name, index.filename) != 0) text += formatted(" /%s/", index.full_name);
-  text += formatted(" %lu\n", static_cast<unsigned long>(index.length));
-  text += missing_line_list(index);
-  text += formatted("[%lX]\n", static_cast<unsigned long>(index.timestamp));
+  if (std::strcmp(index.full_name, index.filename) != 0) text += common::format(" /%s/", index.full_name);
+  text += common::format(" %lu\n", static_cast<unsigned long>(index.length));
+  add_missing_line_list(text, index);
+  text += common::format("[%lX]\n", static_cast<unsigned long>(index.timestamp));
   text += "00\n________\n stop_text.\n";
   if (endstr) text += *endstr + "\n";
   return text;
@@ -303,7 +295,9 @@ int read_index(std::FILE* file, m_index& index) {
 
 int write_index(std::FILE* file, const m_index& index, int flag) {
   if (flag != 0) {
-    put_text(file, missing_line_list(index));
+    std::string list;
+    add_missing_line_list(list, index);
+    put_text(file, list);
     return 0;
   }
   char* bytes = nullptr;

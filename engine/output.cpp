@@ -46,8 +46,11 @@ int open_own_file(const char* name, int access) {
 // link of either kind (it may have become one since it was looked at).
 bool is_link_error(int error) { return error == ELOOP || error == EMLINK; }
 
-// A file descriptor for name, following the rules of the header.
-int open_descriptor(const char* name, output_mode mode) {
+// A file descriptor for name, following the rules of the header; created
+// tells whether this open made the file (then nothing of an old one can
+// stay behind what is written, and it needs no cut).
+int open_descriptor(const char* name, output_mode mode, bool& created) {
+  created = false;
   if (mode == output_mode::exclusive) return ::open(name, kCreateFlags, 0666);
   struct stat status;
   if (::lstat(name, &status) == 0) {
@@ -65,7 +68,9 @@ int open_descriptor(const char* name, output_mode mode) {
     // A link of either kind: the name gets a new file, the target stays.
     if (::unlink(name) != 0 && errno != ENOENT) return -1;
   }
-  return ::open(name, kCreateFlags, 0666);
+  const int fd = ::open(name, kCreateFlags, 0666);
+  created = fd >= 0;
+  return fd;
 }
 
 int finish(std::FILE* file, bool cut) {
@@ -104,8 +109,9 @@ std::vector<const pending_output*>& pending() {
 void output_closer::operator()(std::FILE* file) const { finish(file, cut); }
 
 unique_output open_output(const char* name, output_mode mode) {
-  return unique_output(stream_for(open_descriptor(name, mode), "wb"),
-                       output_closer{mode == output_mode::rewrite});
+  bool created;
+  std::FILE* file = stream_for(open_descriptor(name, mode, created), "wb");
+  return unique_output(file, output_closer{mode == output_mode::rewrite && !created});
 }
 
 int close_output(unique_output& output) {

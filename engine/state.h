@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -18,6 +19,11 @@ constexpr std::uint16_t kBufLen = 16384;
 
 // Engine text to the host, printf-style.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Engine text to the host as it stands.
+void print_text(std::string_view text);
+// What was written so far should now be seen: the end of a part or of a
+// correction file, whose last status row the screen must show.
+void show_output();
 
 // Ends the whole program through the host (exit codes 1, 10, 12).
 [[noreturn]] void end_program(int code);

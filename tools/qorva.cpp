@@ -3,6 +3,7 @@
 // operation succeeded, else its result or the engine's exit code.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -53,17 +54,38 @@ struct EngineOutput {
   bool terminal = false;
   bool any = false;   // the engine said something
   char last = '\0';   // its last byte
+  std::chrono::steady_clock::time_point shown;  // last flush to the terminal
 } output;
 
+// Standard output's buffer: a damaged set prints hundreds of thousands of
+// status rows, which then go out in few large writes.
+constexpr std::size_t kOutputBuffer = 1 << 16;
+char output_buffer[kOutputBuffer];
+
+// A terminal gets what is held back at most this long after it was written
+// (and at once for a message line and at the end of every part): flushing
+// every status row would let the terminal set the pace of a decode.
+constexpr auto kShowEvery = std::chrono::milliseconds(20);
+
+void show_on_terminal() {
+  std::fflush(stdout);
+  output.shown = std::chrono::steady_clock::now();
+}
+
+// Standard output is written on this thread alone (the engine's threads
+// never print), so without the stream's lock: a row costs a lock otherwise.
 void write_engine_text(std::string_view bytes) {
   if (bytes.empty()) return;
-  const std::string text = output.terminal ? tools::cp437_to_utf8(bytes) : std::string(bytes);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  // A terminal shows every status row as it comes; a pipe or file takes the
-  // bytes in large writes (a damaged set prints hundreds of thousands of rows).
-  if (output.terminal) std::fflush(stdout);
   output.any = true;
   output.last = bytes.back();
+  if (!output.terminal) {
+    fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout);
+    return;
+  }
+  tools::write_utf8(bytes, stdout);
+  if (bytes.find('\n') != std::string_view::npos ||
+      std::chrono::steady_clock::now() - output.shown >= kShowEvery)
+    show_on_terminal();
 }
 
 int usage_error(const char* problem) {
@@ -91,8 +113,10 @@ int main(int argc, char** argv) {
   // engine's own clean-up and messages run instead of the process dying.
   std::signal(SIGXFSZ, SIG_IGN);
   output.terminal = isatty(STDOUT_FILENO);
+  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   engine::Host host;
   host.write = write_engine_text;
+  if (output.terminal) host.flush = show_on_terminal;
   engine::set_host(host);
   for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
   engine::argcc = argc;
@@ -102,6 +126,7 @@ int main(int argc, char** argv) {
   if (engine::last_ok()) return 0;
   const int status = result != 0 ? result : 1;
   // Some failures are silent in the engine (the console shows them itself).
+  std::fflush(stdout);  // before anything goes to standard error
   if (!output.any) std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);
   return status;
 }

@@ -5,17 +5,19 @@
 
 namespace tools {
 
-std::string cp437_to_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 3);
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c < 0x7F)
-      text += byte;
-    else
-      common::utf8::append(text, common::cp437::glyph(c));
+void write_utf8(std::string_view bytes, std::FILE* out) {
+  // Runs of plain characters (all of a status row) go out as they are.
+  for (std::size_t from = 0; from < bytes.size();) {
+    std::size_t end = from;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x7F) ++end;
+    fwrite_unlocked(bytes.data() + from, 1, end - from, out);
+    if (end == bytes.size()) return;
+    char text[common::utf8::kMaxBytes];
+    const std::size_t length =
+        common::utf8::encode(common::cp437::glyph(static_cast<unsigned char>(bytes[end])), text);
+    fwrite_unlocked(text, 1, length, out);
+    from = end + 1;
   }
-  return text;
 }
 
 }  // namespace tools

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "scratch_dir.h"
@@ -64,6 +65,54 @@ TEST_F(QorvaTest, TerminalGetsUtf8) {
   EXPECT_EQ(out_.substr(0, bar.size() + 1), bar + "\r");
   EXPECT_EQ(out_.find('\xB2'), std::string::npos);
   EXPECT_EQ(out_.substr(out_.size() - 2), "\r\n");
+}
+
+// Every byte above 0x7F reaches a terminal as the character code page 437
+// has there (iconv's table, not ours), the plain ones around it unchanged.
+TEST_F(QorvaTest, TerminalGetsTheCodePage437Characters) {
+  if (std::system("command -v script >/dev/null && command -v iconv >/dev/null") != 0)
+    GTEST_SKIP() << "no script(1) or iconv(1)";
+  std::string name;
+  for (int c = 0x80; c <= 0xFF; ++c) name += static_cast<char>(c);
+  write("name.txt", name.substr(0, 64) + "\n" + name.substr(64) + "\n");
+  for (const char* half : {"head -1", "tail -1"}) {
+    const std::string args = std::string("-c '" QORVA_BIN " \"$(") + half + " name.txt).bin\"' /dev/null";
+    EXPECT_EQ(run(args, "", "script -qe"), 2);
+    const std::string on_terminal = out_;
+    EXPECT_EQ(run(std::string("-c 'printf \"\\a\\047%s.bin\\047 not found. Break.\\n\" \"$(") + half +
+                      " name.txt)\" | iconv -f CP437 -t UTF-8' /dev/null",
+                  "", "script -qe"),
+              0);
+    EXPECT_EQ(on_terminal, out_) << half;
+  }
+}
+
+// Flushing a terminal only now and then must not lose or reorder a byte:
+// every status row of a decode that repairs each of its lines arrives.
+TEST_F(QorvaTest, TerminalGetsEveryStatusRowOfADamagedDecode) {
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  std::string bytes(150000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
+  write("d.bin", bytes);
+  ASSERT_EQ(run("d.bin -Y -S 60"), 0);
+  for (int part = 1; part <= 41; ++part) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d.p%02x", part);
+    std::string text = read(name);
+    // One character changed in every data line (69 characters and CR LF).
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
+      const std::size_t start = text.rfind('\n', at - 1) + 1;
+      if (at - start == 69 && text.compare(start, 4, " go_") != 0 && text.compare(start, 4, " sto") != 0)
+        text[start + 9] = text[start + 9] == '#' ? '$' : '#';
+    }
+    write(name, text);
+  }
+  ASSERT_EQ(run("d.p01 -Y"), 0);
+  std::string expected;
+  for (char c : out_) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ASSERT_NE(out_.find("     60   ### rebuilding a line ###"), std::string::npos);
+  ASSERT_EQ(run("-c '" QORVA_BIN " d.p01 -Y' /dev/null", "", "script -qe"), 0);
+  EXPECT_EQ(out_, expected);
 }
 
 TEST_F(QorvaTest, FailuresGiveTheEngineResult) {

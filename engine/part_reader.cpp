@@ -1,0 +1,79 @@
+#include "engine/part_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/code.h"
+#include "engine/files.h"
+#include "engine/rebuild.h"
+#include "engine/state.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kReadWidth = 80;  // the decoder's line width
+
+void work_out(part_line& line) {
+  int number = 0;
+  line.ok = data_line_ok(line.text, number);
+  line.rebuilt = false;
+  if (!line.ok) {
+    // The repair goes into a copy: the decoder still sees the line as read.
+    char repaired[sizeof line.text];
+    std::memcpy(repaired, line.text, sizeof repaired);
+    line.rebuilt = rebuild(repaired, kRebuildData) != 0;
+    if (line.rebuilt) {
+      data_line_ok(repaired, number);
+      decode_data_line(repaired, line.bytes);
+    }
+  } else {
+    decode_data_line(line.text, line.bytes);
+  }
+  line.number = static_cast<std::int16_t>(number);
+}
+
+}  // namespace
+
+bool read_part_line(std::FILE* file, part_line& line) {
+  std::memset(line.text, 0, sizeof line.text);
+  if (!my_fgets(line.text, kReadWidth, file)) return false;
+  work_out(line);
+  return true;
+}
+
+part_lines::part_lines() : lines_(new part_line[kAheadLines + 1]), buffer_(buflen) {}
+
+void part_lines::read() {
+  count_ = next_ = 0;
+  found_ = false;
+  whole_ = true;
+  // Only a regular file is read ahead: opening a FIFO could wait for ever
+  // where the decoder, stopped by an earlier part, would never have opened
+  // it. Anything else is left to the decoder, at its time. The name in
+  // another letter case is looked for only when the name itself cannot be
+  // opened, as existing_name() does (whose own test would open a FIFO).
+  int fd = open((dir_ + name_).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) fd = open(existing_name(dir_, name_).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat info;
+  std::FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    close(fd);
+    whole_ = false;
+    return;
+  }
+  found_ = true;
+  std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
+  while (read_part_line(file, lines_[count_]))
+    if (++count_ > kAheadLines) {
+      whole_ = false;
+      break;
+    }
+  std::fclose(file);
+}
+
+}  // namespace engine
