@@ -1,6 +1,5 @@
 #include "engine/code.h"
 
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -24,47 +23,44 @@ constexpr CodeRange kCodeRanges[] = {
 constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
 constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
 
-constexpr std::array<std::uint16_t, 256> init_crctab() {
-  std::array<std::uint16_t, 256> table{};
+constexpr void init_crctab(std::uint16_t (&table)[256]) {
   for (int n = 0; n < 256; ++n) {
     std::uint16_t entry = 0;
     for (int k = 0; k < 8; ++k)
       if (n & (0x80 >> k)) entry ^= bitrmdrs[k];
     table[n] = entry;
   }
-  return table;
 }
 
-constexpr std::array<unsigned char, 256> init_decodetab() {
-  std::array<unsigned char, 256> table{};
-  table.fill(kNotCode);
+constexpr void init_decodetab(unsigned char (&table)[256]) {
+  for (unsigned char& entry : table) entry = kNotCode;
   int digit = 0;
   for (const CodeRange& r : kCodeRanges)
     for (int c = r.first; c <= r.last; ++c) table[c] = static_cast<unsigned char>(digit++);
-  return table;
 }
 
-constexpr std::array<unsigned char, kCodeSize> init_codetab() {
-  std::array<unsigned char, kCodeSize> table{};
+// code, then code_pair from it.
+constexpr void init_codetab(unsigned char (&table)[kCodeSize], unsigned char (&pairs)[kCodePairs][2]) {
   int digit = 0;
   for (const CodeRange& r : kCodeRanges)
     for (int c = r.first; c <= r.last; ++c) table[digit++] = static_cast<unsigned char>(c);
-  return table;
+  for (int v = 0; v < kCodePairs; ++v) {
+    pairs[v][0] = table[v % kCodeSize];
+    pairs[v][1] = table[v / kCodeSize];
+  }
 }
 
-constexpr std::array<std::array<unsigned char, 2>, kCodePairs> init_code_pairs() {
-  constexpr auto digits = init_codetab();
-  std::array<std::array<unsigned char, 2>, kCodePairs> table{};
-  for (int v = 0; v < kCodePairs; ++v) table[v] = {digits[v % kCodeSize], digits[v / kCodeSize]};
-  return table;
+constexpr CodeTables build_tables() {
+  CodeTables tables{};
+  init_crctab(tables.crctab);
+  init_decodetab(tables.decode);
+  init_codetab(tables.code, tables.code_pair);
+  return tables;
 }
 
 }  // namespace
 
-constinit const std::array<unsigned char, kCodeSize> code = init_codetab();
-constinit const std::array<unsigned char, 256> decode = init_decodetab();
-constinit const std::array<std::uint16_t, 256> crctab = init_crctab();
-constinit const std::array<std::array<unsigned char, 2>, kCodePairs> code_pair = init_code_pairs();
+constinit const CodeTables kCodeTables = build_tables();
 
 // The kernels of crc_algebra.h take many characters a step; the result is
 // that of crc_step applied to one character after the other.

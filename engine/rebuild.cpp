@@ -19,7 +19,7 @@ using Candidates = std::array<unsigned char, kCodeSize>;
 // the last candidate. A private copy keeps the shared table untouched.
 Candidates candidates_for(int flag) {
   Candidates c;
-  std::memcpy(c.data(), code.data(), kCodeSize);
+  std::memcpy(c.data(), code, kCodeSize);
   if (flag != kRebuildData) c[kCodeSize - 1] = kBlank;
   return c;
 }
