@@ -22,7 +22,7 @@ constexpr const char* kDriveKinds[] = {
     "<-[HD]-> [Hardisk - CdRom]",     // D: to Z:
 };
 
-// DOS-packed date and time as "dd\\mm\\yy hh:mm:ss".
+// DOS-packed date and time as "dd\mm\yy hh:mm:ss".
 std::string stamp(std::uint16_t date, std::uint16_t time) {
   const common::DosFields f = common::dos_fields(common::dos_join(date, time));
   char text[24];
