@@ -10,10 +10,12 @@
 #include "console/uscita.h"
 #include "console/window.h"
 #include "dispatch/output_types.h"
+#include "dispatch/split.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/reset.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -130,6 +132,13 @@ void main(int argc, char** argv) {
   std::snprintf(buf[kRowDestination], kRowWidth, "SB QSPLIT @ITA");
   detect_output();
   menu();
+}
+
+void reset_program() {
+  engine::reset();
+  platform::reset();
+  dispatch::reset();
+  reset();
 }
 
 }  // namespace console

@@ -29,7 +29,7 @@
 namespace dispatch {
 namespace {
 
-constexpr int kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14;
+using platform::color::kLightCyan, platform::color::kLightGreen, platform::color::kLightRed, platform::color::kYellow;
 constexpr int kTextRow = 11;  // of the menu's interior; the scale and the bar follow
 constexpr int kBarCells = 74;
 constexpr char kScale[] =
@@ -250,7 +250,7 @@ Sent split(const Job& job) {
 
 void reset() {
   sss = 0;
-  keep_staging_file(false);
+  reset_work_files();
 }
 
 }  // namespace dispatch

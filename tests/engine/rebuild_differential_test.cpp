@@ -13,16 +13,7 @@ namespace {
 using random_lines::Outcome;
 using random_lines::run;
 
-class RebuildDifferential : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::init_crctab();
-    engine::init_decodetab();
-    engine::init_codetab();
-  }
-};
-
-TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
+TEST(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   int repaired = 0;
   for (std::uint32_t n = 0; n < 600; ++n) {
     const random_lines::Case c = random_lines::damaged_line(n);
@@ -34,7 +25,7 @@ TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   EXPECT_GT(repaired, 150);  // most single faults, a few of the others
 }
 
-TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
+TEST(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
   std::mt19937 rng(3);
   const std::string data = random_lines::data_line(rng);
   const std::string header = random_lines::header_line(rng);
@@ -52,7 +43,7 @@ TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
 // Characters c and c ^ 0x80 at position 1 give the same 15-bit second
 // checksum, the only such pair in a line. With the marker at 59 both can also
 // pass the check character; then code-table order decides.
-TEST_F(RebuildDifferential, CodeTableOrderBreaksATieAtOnePosition) {
+TEST(RebuildDifferential, CodeTableOrderBreaksATieAtOnePosition) {
   std::mt19937 rng(5);
   std::string intact;
   for (int tries = 0; tries < 10000 && intact.empty(); ++tries) {
