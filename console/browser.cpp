@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/words.h"
 #include "console/keys.h"
 #include "console/listing_file.h"
 #include "console/listing_rows.h"
-#include "console/prompts.h"
 #include "console/saved_screen.h"
 #include "console/state.h"
 #include "console/window.h"
@@ -216,7 +216,7 @@ class Browser {
   // Acts on the highlighted row's type letter.
   Outcome enter() {
     const std::string row = fileSCELTO;
-    const std::string word = first_word(row);
+    const std::string word = common::first_word(row);
     switch (listing::type_letter(row)) {
       case listing::kThisDirectory: bufWIN_ = bufOK_ + "."; break;
       case listing::kParent: bufWIN_ = bufOK_ + ".."; break;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/words.h"
 #include "console/browser.h"
 #include "console/editors.h"
 #include "console/job.h"
@@ -89,7 +90,7 @@ void marker(int row, int color) {
 }
 
 int part_count() {
-  const std::string file = first_word(buf[kRowFile]);
+  const std::string file = common::first_word(buf[kRowFile]);
   return file.empty() ? 0 : dispatch::PartiCHECK(file.c_str(), static_cast<std::uint16_t>(bytes));
 }
 
@@ -118,7 +119,7 @@ bool enter(int row) {
     case 9: destination_prompt(); break;
     case 10:
       if (winINCLUDE() != -1)
-        std::snprintf(buf[kRowInclude], kRowWidth, "%s", first_word(fileSCELTO).c_str());
+        std::snprintf(buf[kRowInclude], kRowWidth, "%s", common::first_word(fileSCELTO).c_str());
       break;
   }
   return true;

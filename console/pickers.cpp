@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/words.h"
 #include "console/keys.h"
-#include "console/prompts.h"
 #include "console/saved_screen.h"
 #include "console/state.h"
 #include "console/window.h"
@@ -182,7 +182,7 @@ int TypeGENERE() {
                  {14, 14, 10, 60, 10, 9},
                  [] { grid(kCategories, 7, 14, 8); }};
   return run(p, [](int i) -> std::optional<int> {
-    const std::string word = first_word(kCategories[i]);
+    const std::string word = common::first_word(kCategories[i]);
     if (!word.empty()) copy_row(buf[kRowCategory], word);
     return 0;
   });

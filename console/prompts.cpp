@@ -1,9 +1,11 @@
 #include "console/prompts.h"
 
 #include <cstdio>
-#include <optional>
 #include <cstring>
+#include <optional>
+#include <vector>
 
+#include "common/words.h"
 #include "console/browser.h"
 #include "console/settings.h"
 #include "console/state.h"
@@ -26,23 +28,15 @@ constexpr char kRefused[] = "\a\a";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Up to three blank-delimited words.
+// A destination's three words; those missing are empty.
 struct Words {
   std::string kind, recipient, route;
 };
 
 Words split_words(std::string_view text) {
-  Words w;
-  std::string* slots[] = {&w.kind, &w.recipient, &w.route};
-  std::size_t pos = 0;
-  for (std::string* slot : slots) {
-    pos = text.find_first_not_of(" \t", pos);
-    if (pos == std::string_view::npos) break;
-    const auto end = text.find_first_of(" \t", pos);
-    *slot = std::string(text.substr(pos, end - pos));
-    pos = end;
-  }
-  return w;
+  std::vector<std::string> found = common::words(text, 3);
+  found.resize(3);
+  return {found[0], found[1], found[2]};
 }
 
 void drop_file(const char* message) {
@@ -81,8 +75,6 @@ DestinationAnswer destination_from(std::string_view answer) {
 
 }  // namespace
 
-std::string first_word(std::string_view text) { return split_words(text).kind; }
-
 bool room_for(long size, long long free_bytes) { return 2LL * size + kFreeMargin <= free_bytes; }
 
 void callsign_prompt() {
@@ -116,7 +108,7 @@ void file_choice() {
     buf[kRowFile][0] = '\0';
     return;
   }
-  copy_row(buf[kRowFile], cp437::upper(first_word(fileSCELTO)));
+  copy_row(buf[kRowFile], cp437::upper(common::first_word(fileSCELTO)));
   // The part count and the job work there: say now why no count comes.
   std::string why;
   const bool usable = dispatch::WorkDir::make(&why).has_value();

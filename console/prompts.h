@@ -15,7 +15,4 @@ void callsign_prompt();     // until a valid answer; then QVX.DAT is written
 void destination_prompt();  // two beeps and no change for a refused answer
 void file_choice();         // the file browser, then size and free space
 
-// The first blank-delimited word of text.
-std::string first_word(std::string_view text);
-
 }  // namespace console

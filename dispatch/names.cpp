@@ -4,12 +4,6 @@
 
 namespace dispatch {
 
-std::string first_word(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  return std::string(text.substr(start, text.find_first_of(" \t", start) - start));
-}
-
 std::string base_name(std::string_view file_name) {
   return std::string(
       file_name.substr(0, file_name.find('.')).substr(0, engine::kBaseWidth));

@@ -8,9 +8,6 @@
 
 namespace dispatch {
 
-// The first blank-delimited word: the destination's kind (SB, SP).
-std::string first_word(std::string_view text);
-
 // The 8.3 name's part before the extension, at most 8 characters.
 std::string base_name(std::string_view file_name);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/words.h"
 #include "dispatch/append.h"
 #include "dispatch/chosen_file.h"
 #include "dispatch/engine_args.h"
@@ -101,7 +102,7 @@ std::optional<Plan> make_plan(const Job& job) {
   auto file = find_chosen_file(job.file);
   if (!file) return failed("Can't find " + job.file + ": nothing sent.");
   std::string parts_base = encoder_base(file->engine_name);
-  return Plan{job, first_word(job.fields.destination) == "SP" ? 2 : 1, std::move(*file),
+  return Plan{job, common::first_word(job.fields.destination) == "SP" ? 2 : 1, std::move(*file),
               std::move(parts_base), t_value(job.file_date, job.file_time)};
 }
 

@@ -1,13 +1,15 @@
-// Code page 437 glyphs, UTF-8, CR LF text and printf into a string.
+// Code page 437 glyphs, UTF-8, CR LF text, printf into a string and words.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/cp437.h"
 #include "common/crlf.h"
 #include "common/format.h"
 #include "common/utf8.h"
+#include "common/words.h"
 
 namespace {
 
@@ -63,6 +65,16 @@ TEST(Format, WritesTheWholeText) {
   const std::string longer(1000, 'y');  // beyond the first try's buffer
   EXPECT_EQ(common::format("<%s>", longer.c_str()), "<" + longer + ">");
   EXPECT_EQ(common::format("%c", 0), std::string(1, '\0'));
+}
+
+TEST(Words, BlanksAndTabsPartThem) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(common::words("SB QSPLIT @ITA", 3), (Words{"SB", "QSPLIT", "@ITA"}));
+  EXPECT_EQ(common::words("  SP\tQQ0QQQ  ", 3), (Words{"SP", "QQ0QQQ"}));
+  EXPECT_EQ(common::words("a b c d", 3), (Words{"a", "b", "c"}));
+  EXPECT_EQ(common::words(" \t ", 3), Words{});
+  EXPECT_EQ(common::first_word("  C:\\FILE.TXT 12k"), "C:\\FILE.TXT");
+  EXPECT_EQ(common::first_word(""), "");
 }
 
 }  // namespace
