@@ -6,8 +6,11 @@
 #include "platform/system.h"
 
 namespace console {
+namespace {
 
-constexpr unsigned kEndPause = 2;
+constexpr unsigned kEndPause = 2;  // seconds to read the job's last line
+
+}  // namespace
 
 dispatch::Job job_from_menu() {
   return dispatch::Job{
