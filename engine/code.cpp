@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/crc_algebra.h"
+#include "engine/format.h"
 
 namespace engine {
 
@@ -25,9 +26,6 @@ struct CodeRange {
 };
 constexpr CodeRange kCodeRanges[] = {
     {0x21, 0x29}, {0x2B, 0x7E}, {0x80, 0x90}, {0x92, 0x92}, {0x94, 0xFC}};
-
-constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
-constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
 
 // The character of each digit.
 constexpr std::array<unsigned char, kCodeSize> kCodeChars = [] {
@@ -80,20 +78,20 @@ std::uint16_t line_crc_reverse(const char* text, int last) {
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {
-  std::uint32_t v = get_base216(line + 64, 3);
-  crc = static_cast<std::uint16_t>(v & 0x3FFF);
-  linenumber = static_cast<int>(v >> 14);
+  std::uint32_t v = get_base216(line + kLineNumberAt, kLineNumberDigits);
+  crc = static_cast<std::uint16_t>(v & kLineSumMask);
+  linenumber = static_cast<int>(v >> kLineNumberShift);
 }
 
 void crc2(std::uint16_t& crc, const char* line) {
-  crc = static_cast<std::uint16_t>(get_base216(line + 67, 2));
+  crc = static_cast<std::uint16_t>(get_base216(line + kSecondSumAt, kSecondSumDigits));
 }
 
-void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, 66)); }
+void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, kLastCovered)); }
 
 void put_crc2(char* line, std::uint16_t reverse_crc) {
-  put_base216(line + 67, reverse_crc & 0x7FFF, 2);
-  line[69] = '\0';
+  put_base216(line + kSecondSumAt, reverse_crc & kSecondSumMask, kSecondSumDigits);
+  line[kLineChars] = '\0';
 }
 
 int mcrc(char* line, int flag) {

@@ -37,9 +37,7 @@ namespace {
 
 // The title may carry a long name between slashes; read it whole.
 constexpr int kTitleWidth = 400;
-constexpr int kWordWidth = 80;  // the "%80s" of next_word()
 constexpr int kTitlePrefix = 20;  // "QORVA error report: "
-constexpr std::size_t kReportedNameWidth = 12;
 constexpr std::uint16_t kListEnd = 0xFFF;
 
 constexpr long kDefaultLimit = 140 * kDiskLine;
@@ -70,7 +68,7 @@ report_title parse_title(const char* line) {
   };
   report_title title;
   // Reduced as a name from a part header is: a plain 8.3 name here.
-  title.name = received_file_name(take_word().substr(0, kReportedNameWidth));
+  title.name = received_file_name(take_word().substr(0, kHeaderNameWidth));
   // Each field is a word of its own: "000" must not reach into the length.
   title.lines = get_hex(std::string(take_word()).c_str());
   skip_blanks();
@@ -312,7 +310,7 @@ class correction_run {
   const std::string& original_name_;
   long length_;
   long corrlines_;
-  char word_[kWordWidth + 1] = "";
+  char word_[kReadWidth + 1] = "";  // the "%80s" of next_word()
   std::uint32_t report_time_ = 0;
 };
 

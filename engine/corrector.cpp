@@ -28,8 +28,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;
-constexpr int kOutputNameWidth = 12;
 constexpr int kLastContinuation = 0xFF;  // NAME.cff
 constexpr const char* kCorrectionStart = "QORVA corr";  // the checksum runs from here
 constexpr const char* kCorrectionEnd = " P00:\n";       // through this line
@@ -38,7 +36,7 @@ constexpr std::string_view kTitleStart = "QORVA correction:";
 // What a correction file's title says about the original file:
 // "QORVA correction: NAME.EXT 20000 08A [5A3B2C1D]".
 struct correction_title {
-  char filename[kOutputNameWidth + 1] = "";
+  char filename[kHeaderNameWidth + 1] = "";
   long length = 0;          // 0: not given
   std::uint16_t lines = 0;  // lines per part; 0: not given
   std::uint32_t timestamp = 0;
@@ -265,9 +263,9 @@ class corrector {
     // Asked while the metafile keeps index info (saying that no line is
     // missing): after a refusal the next run completes it.
     write_index(meta_.get(), index_, 0);
-    char output[kOutputNameWidth + 1];
+    char output[kHeaderNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", output_.c_str());
-    test_file(nullptr, output, 1, kOutputNameWidth);
+    test_file(nullptr, output, 1, kHeaderNameWidth);
     if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
     replace(output, meta_name_.c_str(), index_.timestamp);
     close_metafile();

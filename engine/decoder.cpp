@@ -29,7 +29,6 @@ constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
-constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 
 // What every header of the set must agree on, taken from the header of part 1.
@@ -49,7 +48,7 @@ struct set_reference {
 // what the line is. A line that carries the marker but fails its check
 // character is therefore given to the rebuilder before it is passed over.
 bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
-  if (!std::strstr(line, "\xB0\xB1") || mcrc(line, 0)) return false;
+  if (!std::strstr(line, kMarkerStart.data()) || mcrc(line, 0)) return false;
   char candidate[kLineBuffer + 1];
   std::memcpy(candidate, line, sizeof candidate);
   if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
@@ -257,7 +256,7 @@ int decode_run::read_header() {
     return 3;
   }
   if (!mcrc(line_, 0)) rebuild(line_, kRebuildHeader);
-  if (!std::strstr(line_, "\xB0\xB1")) {
+  if (!std::strstr(line_, kMarkerStart.data())) {
     print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
     print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
     print("You will have to re-read '%s' from the mailbox\n", part_name_.c_str());
@@ -267,7 +266,7 @@ int decode_run::read_header() {
   header_fields h;
   if (const int result = check_header(h); result != 0) return result;
   if (h.part == 1) {
-    if (h.marker[3] == '*') skip_extended_filename();
+    if (h.marker[kMarker.size()] == kExtendedName) skip_extended_filename();
     std::strcpy(index_.full_name, index_.filename);
     rest_ = static_cast<int>(h.length % kLineBytes);
     if (rest_ == 0) rest_ = kLineBytes;
@@ -430,8 +429,8 @@ int decode_run::become_output(long size) {
   if (std::fflush(meta_) != 0) write_failed();
   // The overwrite question edits the name in a buffer of at most 12
   // characters; a reduced 8.3 name always fits it.
-  char output[kReportNameWidth + 1];
-  const std::size_t length = strnlen(index_.filename, kReportNameWidth);
+  char output[kHeaderNameWidth + 1];
+  const std::size_t length = strnlen(index_.filename, kHeaderNameWidth);
   std::memcpy(output, index_.filename, length);
   output[length] = '\0';
   // An original named like its own metafile is already in place; replace()
@@ -439,7 +438,7 @@ int decode_run::become_output(long size) {
   if (metaname_ == output) {
     if (index_.timestamp != 0) set_filetime(meta_, index_.timestamp);
   } else {
-    test_file(nullptr, output, 1, kReportNameWidth);
+    test_file(nullptr, output, 1, kHeaderNameWidth);
     replace(output, metaname_.c_str(), index_.timestamp);
   }
   unfinished_.reset();
@@ -480,7 +479,7 @@ void progress(const char* filename, int part, int of_parts, long errors, long re
     kept.part = part;
     kept.of_parts = of_parts;
     kept.columns.clear();
-    kept.columns.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
+    kept.columns.left(filename, kHeaderNameWidth).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
   }
   char counts[2 * right_room(6) + 5];
   char* end = put_right(counts, errors, 6);

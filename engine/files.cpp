@@ -13,6 +13,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
+#include "engine/format.h"
 #include "engine/output.h"
 #include "engine/state.h"
 
@@ -21,8 +22,6 @@ namespace engine {
 const char* const cant = "\a\n'%s': Can't open. Break.\n";
 
 namespace {
-
-constexpr int kReadWidth = 80;  // lines are read in pieces of at most 80 characters
 
 // The characters DOS refuses in a name, and the dot (the callers split it off).
 constexpr std::string_view kRemovedChars = " <>=,;:*?&[]()/.\\\"~+@";

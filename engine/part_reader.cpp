@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;  // the decoder's line width
-
 void work_out(part_line& line) {
   int number = 0;
   line.ok = data_line_ok(line.text, number);

@@ -13,8 +13,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kMarkerLineWidth = 80;
-
 // How the reading of one section ended.
 enum class SectionEnd { at_sign, end_of_file };
 
@@ -52,8 +50,8 @@ SectionEnd read_section(std::FILE* file, char* text) {
 // Reads the marker line; when it matches, the section's text follows.
 SectionEnd read_marked_section(std::FILE* file, const char* marker, char* text) {
   text[0] = '\0';
-  char line[kMarkerLineWidth + 1];
-  if (!my_fgets(line, kMarkerLineWidth, file) || strncasecmp(line, marker, std::strlen(marker)) != 0)
+  char line[kReadWidth + 1];
+  if (!my_fgets(line, kReadWidth, file) || strncasecmp(line, marker, std::strlen(marker)) != 0)
     return SectionEnd::end_of_file;
   return read_section(file, text);
 }
