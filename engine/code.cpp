@@ -94,21 +94,37 @@ void put_crc2(char* line, std::uint16_t reverse_crc) {
   line[kLineChars] = '\0';
 }
 
-int mcrc(char* line, int flag) {
+namespace {
+
+// Where the check character of line stands, or -1 when the line has no
+// marker. A received line may end right after the marker: the check
+// character must lie inside the text (or, when writing, at its end).
+int check_char_position(const char* line) {
   std::string_view text(line);
   std::size_t found = text.find(kMarkerStart);
-  if (found == std::string_view::npos) return 0;
-  int pos = static_cast<int>(found);
-  // A received line may end right after the marker: the check character
-  // must lie inside the text (or, when writing, at its end).
-  if (pos + kCheckCharOffset > static_cast<int>(text.size())) return 0;
-  int value = line_crc(line, pos + kCheckCharOffset) % kCodeSize;
-  char& check = line[pos + kCheckCharOffset];
-  if (flag) {
-    check = static_cast<char>(code[value]);
-    return value;
-  }
-  return decode[static_cast<unsigned char>(check)] == value ? 1 : 0;
+  if (found == std::string_view::npos) return -1;
+  int pos = static_cast<int>(found) + kCheckCharOffset;
+  return pos > static_cast<int>(text.size()) ? -1 : pos;
+}
+
+int check_char_value(const char* line, int pos) { return line_crc(line, pos) % kCodeSize; }
+
+}  // namespace
+
+int mcrc(char* line, int flag) { return flag ? put_check_char(line) : check_char_holds(line); }
+
+int put_check_char(char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  const int value = check_char_value(line, pos);
+  line[pos] = static_cast<char>(code[value]);
+  return value;
+}
+
+int check_char_holds(const char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  return decode[static_cast<unsigned char>(line[pos])] == check_char_value(line, pos) ? 1 : 0;
 }
 
 std::uint16_t get_hex(const char* text) {

@@ -152,7 +152,7 @@ class correction_set {
   int begin_file() {
     if (files_ == kMaxFiles) {
       print("\aMore than %d correction files would be needed. Break.\n", kMaxFiles);
-      return 8;
+      return correction_files_result::too_many_files;
     }
     name_ = set_file_name(base_, files_++);
     char query_name[kHeaderNameWidth + 1];
@@ -161,7 +161,7 @@ class correction_set {
     file_ = open_output(name_.c_str());
     if (!file_) {
       print("\a\n'%s': Can't create. Break.\n", name_.c_str());
-      return 1;
+      return correction_files_result::failed;
     }
     std::setvbuf(file_.get(), nullptr, _IOFBF, buflen);
     size_ = 0;
@@ -191,9 +191,9 @@ class correction_set {
     if (close_output(file_) != 0 || failed) {
       print(kWriteError);
       std::remove(name_.c_str());
-      return 1;
+      return correction_files_result::failed;
     }
-    return crc_file(name_.c_str(), "QO", " P00:\n", 0);
+    return write_crc_line(name_.c_str(), "QO", " P00:\n");
   }
 
   // Removes a file that is still being written.
@@ -276,7 +276,7 @@ class correction_run {
 
   int invalid() const {
     print(kInvalidReport, report_);
-    return 7;
+    return correction_files_result::invalid_report;
   }
 
   static void put_part_line(correction_set& set, int corrpart) {
@@ -296,7 +296,7 @@ class correction_run {
         std::fread(bytes, 1, kLineBytes, original_) == 0) {
       print("\aLine %03X of part %02X lies beyond the end of '%s'!\nBreak.\n", corrline, corrpart,
             original_name_.c_str());
-      return 15;
+      return correction_files_result::not_the_original;
     }
     char line[kLineBuffer];
     encode_data_line(line, bytes, corrline);
@@ -317,40 +317,40 @@ class correction_run {
 }  // namespace
 
 int make_correction_files(const char* report, std::int32_t blocksize, const char* searchbin, int part) {
-  if (part != 0 && part != 1) return 1;
+  if (part != 0 && part != 1) return correction_files_result::failed;
   if (blocksize < 0) {  // no size limit can be made of it
     print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
-    return 1;
+    return correction_files_result::failed;
   }
-  int checked = crc_file(report, "QORVA error", "00\n", 1);
-  if (checked != 0 && checked != 17) return checked;
+  int checked = verify_crc_line(report, "QORVA error", "00\n");
+  if (checked != crc_result::ok && checked != crc_result::no_checksum) return checked;
 
   unique_file list(std::fopen(report, "rb"));
   if (!list) {
     print(cant, report);
-    return 2;
+    return correction_files_result::cant_open;
   }
   report_title title;
   if (!read_title(list.get(), title)) {
     print(kInvalidReport, report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
   if (title.name.empty()) {
     print("\a'%s': the error report names no usable file. Break.\n", report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
   // The lines per part place every listed line in the original: without
   // them the lines of part 1 would be sent under the numbers of later parts.
   if (title.lines == 0 || title.lines > kMaxLines) {
     print(kInvalidReport, report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
 
   std::string path = original_path(searchbin, title.name);
   unique_file original(std::fopen(path.c_str(), "rb"));
   if (!original) {
     print("\a'%s' not found. Break.\n", path.c_str());
-    return 2;
+    return correction_files_result::cant_open;
   }
   std::uint32_t ftimestamp = get_filetime(original.get());
   long length = file_length(original.get());
@@ -358,11 +358,11 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   // mailbox's MAIL.IN) and have its lines sent out.
   if (title.length == 0) {
     print("\aNo filesize in the error report: it cannot be checked against the original file!\nBreak.\n");
-    return 15;
+    return correction_files_result::not_the_original;
   }
   if (title.length != length) {
     print(notsame, "error report");
-    return 15;
+    return correction_files_result::not_the_original;
   }
 
   print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
@@ -374,7 +374,7 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   if (run.report_time() != 0 && run.report_time() != ftimestamp)
     print("\aWarning: Timestamp in error report differs from the original file!\n");
   mark_success();
-  return 1;
+  return correction_files_result::written;
 }
 
 }  // namespace engine

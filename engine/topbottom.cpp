@@ -78,16 +78,15 @@ std::string hex2(int value, bool upper) {
 
 int read_tb(const char* name, char* top, char* bottom) {
   top[0] = bottom[0] = '\0';
-  std::FILE* file = std::fopen(name, "rb");
+  const unique_file file(std::fopen(name, "rb"));
   if (!file) {
     print(cant, name);
     return 2;
   }
-  read_marked_section(file, "@@TOP\n", top);
+  read_marked_section(file.get(), "@@TOP\n", top);
   // Only a section ended by "@" can be followed by another "@@BOTTOM".
-  while (read_marked_section(file, "@@BOTTOM\n", bottom) == SectionEnd::at_sign) {
+  while (read_marked_section(file.get(), "@@BOTTOM\n", bottom) == SectionEnd::at_sign) {
   }
-  std::fclose(file);
   return 0;
 }
 
