@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/code.h"
+#include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
@@ -30,6 +31,7 @@ constexpr const char* kDone = "done...";
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
+constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
 
 // What every header of the set must agree on, taken from the header of part 1.
 struct set_reference {
@@ -84,13 +86,16 @@ class decode_run {
   int create_metafile();
   void close_metafile();
   int open_part();
+  bool other_part_present() const;
+  void mark_part_missing(int part);
   int read_header();
-  int check_header(header_fields& h);
+  int check_header(header_fields& h, bool& reference);
   bool take_reference(const header_fields& h);
   void skip_extended_filename();
   void read_lines();
   void read_stop_line();
   void mark_missing(int from, int to);
+  int last_line_of(int part) const;  // the highest line number of a part
   int line_length(int number) const {
     return number == f_lines_ && part_ == parts_ ? rest_ : kLineBytes;
   }
@@ -176,6 +181,8 @@ int decode_run::decode(const char* name) {
     parts_ = 2;
   } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
+  } else if (missing_parts && other_part_present()) {
+    parts_ = kMaxParts;  // until a header gives the number
   } else {
     print("\a\n'%s': Can't open. Break.\n", (base_ + ".qvl/p01").c_str());
     return decode_result::cant_open;
@@ -186,7 +193,14 @@ int decode_run::decode(const char* name) {
       print("\a\nMore than 255 parts not allowed. Break.\n");
       return fail(decode_result::too_many_parts);
     }
-    if (const int result = open_part(); result != 0) return fail(result);
+    if (const int result = open_part(); result == kPartMissing) {
+      // Parts before the first header read are marked once it is read.
+      if (meta_) mark_part_missing(part_);
+      close_part();
+      continue;
+    } else if (result != 0) {
+      return fail(result);
+    }
     if (const int result = read_header(); result != 0) return fail(result);
     read_ahead();
     read_lines();
@@ -235,6 +249,7 @@ int decode_run::open_part() {
     if (in_) std::setvbuf(in_.get(), in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
+    if (missing_parts) return kPartMissing;
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
     print("\nYou must have all parts to be able to decode!\n");
     print("              ===\n");
@@ -242,6 +257,26 @@ int decode_run::open_part() {
     return decode_result::cant_open;
   }
   return 0;
+}
+
+bool decode_run::other_part_present() const {
+  for (int part = 2; part <= kMaxParts; ++part)
+    if (test_exist(existing_name(dir_, part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
+  return false;
+}
+
+// A part file that is not there: every line of the part is missing.
+void decode_run::mark_part_missing(int part) {
+  const int current = part_, current_last = f_lines_;
+  const std::string current_name = part_name_;
+  part_ = part;
+  part_name_ = part_file_name(base_, part, parts_);
+  f_lines_ = last_line_of(part);
+  print("\n'%s': Not found. Its lines are missing.\n", (dir_ + part_name_).c_str());
+  mark_missing(0, f_lines_ + 1);
+  part_ = current;
+  f_lines_ = current_last;
+  part_name_ = current_name;
 }
 
 int decode_run::read_header() {
@@ -262,9 +297,10 @@ int decode_run::read_header() {
     return decode_result::bit8_stripped;
   }
   header_fields h;
-  if (const int result = check_header(h); result != 0) return result;
-  if (h.part == 1) {
-    if (h.marker[kMarker.size()] == kExtendedName) skip_extended_filename();
+  bool reference = false;
+  if (const int result = check_header(h, reference); result != 0) return result;
+  if (reference) {
+    if (h.part == 1 && h.marker[kMarker.size()] == kExtendedName) skip_extended_filename();
     std::strcpy(index_.full_name, index_.filename);
     rest_ = static_cast<int>(h.length % kLineBytes);
     if (rest_ == 0) rest_ = kLineBytes;
@@ -274,26 +310,25 @@ int decode_run::read_header() {
     print("\a'%s': File does not contain part %03d. Break.\n", part_name_.c_str(), part_);
     return decode_result::wrong_part;
   }
-  f_lines_ = h.splitsize;
-  if (h.part == h.parts) {
-    f_lines_ = static_cast<int>(((h.length + kLineBytes - 1) / kLineBytes) % h.splitsize);
-    if (f_lines_ == 0) f_lines_ = h.splitsize;
-  }
-  --f_lines_;
-  if (part_ == 1) {
+  f_lines_ = last_line_of(part_);
+  if (!meta_) {
     if (name_metafile()) return decode_result::metafile_exists;
     if (const int result = create_metafile(); result != 0) return result;
     print("File         Pt# of# Errors Rebuilt   Status\n");
     show(kDecoding);
+    for (int part = 1; part < part_; ++part) mark_part_missing(part);
   }
   return 0;
 }
 
-int decode_run::check_header(header_fields& h) {
+// reference: the header sets what the others must agree on. That is part
+// 1's header, or, with parts missing, the first header read.
+int decode_run::check_header(header_fields& h, bool& reference) {
   bool corrupted = engine::read_header(line_, h) < kHeaderWords;
   for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   if (std::strlen(h.marker) == kShortMarkerWord && !mcrc(line_, 0)) corrupted = true;
-  if (!corrupted && h.part == 1) corrupted = !take_reference(h);
+  reference = h.part == 1 || (missing_parts && reference_.parts == 0);
+  if (!corrupted && reference) corrupted = !take_reference(h);
   if (corrupted || !reference_.matches(h)) {
     print("'%s': Header is corrupted. Can't continue.\n", part_name_.c_str());
     return decode_result::corrupted_header;
@@ -323,7 +358,7 @@ bool decode_run::name_metafile() {
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
-  if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
+  if (output.empty() || h.parts < 1 || h.part > h.parts || h.splitsize == 0 || h.splitsize > kMaxLines ||
       h.length <= 0 || h.length > kMaxFileLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
@@ -378,6 +413,10 @@ void decode_run::read_stop_line() {
   }
   std::uint32_t timestamp;
   if (mcrc(line_, 0) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
+}
+
+int decode_run::last_line_of(int part) const {
+  return lines_in_part(part, parts_, index_.length, index_.splitsize) - 1;
 }
 
 void decode_run::mark_missing(int from, int to) {

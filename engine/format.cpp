@@ -179,6 +179,12 @@ path_parts split_path(std::string_view path) {
 std::string part_base_name(std::string_view name) { return cleaned(name, kBaseWidth); }
 std::string part_extension(std::string_view ext) { return cleaned(ext, kExtWidth); }
 
+int lines_in_part(int part, int parts, long length, int n) {
+  if (part != parts) return n;
+  const int rest = static_cast<int>(((length + kLineBytes - 1) / kLineBytes) % n);
+  return rest == 0 ? n : rest;
+}
+
 std::string part_file_name(std::string_view base, int part, int parts) {
   char suffix[8];
   if (parts == 1)

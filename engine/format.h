@@ -95,6 +95,10 @@ path_parts split_path(std::string_view path);
 std::string part_base_name(std::string_view name);
 std::string part_extension(std::string_view ext);
 
+// The lines part `part` of `parts` holds when the file has `length` bytes
+// and n lines per part: n, and the last part what is left.
+int lines_in_part(int part, int parts, long length, int n);
+
 // name.qvl for a single part, else name.p01 ... name.pff.
 std::string part_file_name(std::string_view base, int part, int parts);
 

@@ -19,6 +19,7 @@ int argcc;
 int noquery;
 int statoSCELTA;
 int parti;
+int missing_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
@@ -128,6 +129,7 @@ void reset() {
   noquery = 0;
   statoSCELTA = 0;
   parti = 0;
+  missing_parts = 0;
   endstr.reset();
   buflen = kBufLen;
   work_threads = kWorkThreads;
