@@ -348,14 +348,14 @@ int w_index_err(const m_index& index, int flag) {
   if (base.empty()) {
     // The name is received data: it is not shown.
     print("\a\nThe index info names no usable file. Break.\n");
-    return 2;
+    return report_result::cant_open;
   }
   if (flag == 0) {
     const std::string metafile = existing_name("", base + ".qmf");
     unique_file meta(open_for_update(metafile.c_str()));
     if (!meta) {
       print(cant, metafile.c_str());
-      return 2;
+      return report_result::cant_open;
     }
     write_index_info(meta.get(), index);
     if (std::fclose(meta.release()) != 0) write_failed();
@@ -367,7 +367,7 @@ int w_index_err(const m_index& index, int flag) {
   unique_output report = open_output(report_name.c_str());
   if (!report) {
     print(cant, report_name.c_str());
-    return 2;
+    return report_result::cant_open;
   }
   {
     // A report cut short by a failed write is not left to be sent.
@@ -376,7 +376,7 @@ int w_index_err(const m_index& index, int flag) {
     if (close_output(report) != 0) write_failed();
   }
   write_crc_line(report_name.c_str(), kReportStart, kReportEnd);
-  return 0;
+  return report_result::written;
 }
 
 int make_new_err(const char* name) {
@@ -385,18 +385,18 @@ int make_new_err(const char* name) {
   unique_file meta(std::fopen(existing_name(path.dir, path.name + path.ext).c_str(), "rb"));
   if (!meta) {
     print(cant, name);
-    return 2;
+    return report_result::cant_open;
   }
   static m_index index;  // 16 KB of bitmap: kept off the stack
   const int found = read_index(meta.get(), index);
   meta.reset();
   if (found != 0) {
     print("\aInvalid index info.\n");
-    return 7;
+    return report_result::invalid_index;
   }
   if (const int result = w_index_err(index, 1); result != 0) return result;
   print("Error report has been recreated from '%s'.\n", name);
-  return 0;
+  return report_result::written;
 }
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/operations.h"
+
 namespace engine {
 
 constexpr std::uint32_t kBitmapWords = 8160;
@@ -70,8 +72,8 @@ bool remove_leftover_metafile(const char* name);
 // Writes the error report NAME.err (NAME: the base of index.filename) with
 // its checksum line, after the overwrite question when NAME.err exists;
 // with flag 0 it first writes the index info into the metafile NAME.qmf.
-// 0, or 2 after a message when the metafile cannot be opened, the report
-// cannot be created or index.filename names no file.
+// A report_result: cant_open after a message when the metafile cannot be
+// opened, the report cannot be created or index.filename names no file.
 int w_index_err(const m_index& index, int flag);
 
 }  // namespace engine

@@ -9,9 +9,17 @@
 namespace engine {
 
 // Encodes a file into part files (encoder.h); an error report (.err) takes
-// the correction path below. The number of parts on success.
+// the correction path below. The number of parts on success (it then calls
+// mark_success(): one part and a failure are both 1), else an encode_result.
 int encode_file(const char* name, std::int32_t blocksize, const char* searchbin, int _part,
                 const char* head_foot);
+namespace encode_result {
+enum code : int {
+  failed = 1,  // empty input, bad block size or part, no name left, a failed part file
+  cant_open = 2,
+  too_many_parts = 8,
+};
+}  // namespace encode_result
 
 // The correction path of encode_file: writes the correction files for the
 // error report `name`. blocksize is the one encode_file received (it sets
@@ -56,7 +64,15 @@ enum code : int {
 };
 }  // namespace correct_result
 
-// Recreates the error report from the metafile `name`. 0 when written.
+// Recreates the error report from the metafile `name`.
 int make_new_err(const char* name);
+// The results of make_new_err and of w_index_err (metafile.h).
+namespace report_result {
+enum code : int {
+  written = 0,
+  cant_open = 2,  // or the report cannot be created, or no usable name
+  invalid_index = 7,
+};
+}  // namespace report_result
 
 }  // namespace engine
