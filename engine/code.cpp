@@ -1,7 +1,5 @@
 #include "engine/code.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -9,10 +7,6 @@
 #include "engine/format.h"
 
 namespace engine {
-
-unsigned char code[kCodeSize];
-unsigned char decode[256];
-std::uint16_t crctab[256];
 
 namespace {
 
@@ -27,43 +21,44 @@ struct CodeRange {
 constexpr CodeRange kCodeRanges[] = {
     {0x21, 0x29}, {0x2B, 0x7E}, {0x80, 0x90}, {0x92, 0x92}, {0x94, 0xFC}};
 
-// The character of each digit.
-constexpr std::array<unsigned char, kCodeSize> kCodeChars = [] {
-  std::array<unsigned char, kCodeSize> chars{};
-  int digit = 0;
-  for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) chars[digit++] = static_cast<unsigned char>(c);
-  return chars;
-}();
-
-constexpr code_pair_table make_code_pairs() {
-  code_pair_table table{};
-  for (int v = 0; v < kCodePairs; ++v) {
-    table.pair[v][0] = kCodeChars[v % kCodeSize];
-    table.pair[v][1] = kCodeChars[v / kCodeSize];
-  }
-  return table;
-}
-
-}  // namespace
-
-constinit const code_pair_table code_pairs = make_code_pairs();
-
-void init_crctab() {
+constexpr void init_crctab(std::uint16_t (&table)[256]) {
   for (int n = 0; n < 256; ++n) {
     std::uint16_t entry = 0;
     for (int k = 0; k < 8; ++k)
       if (n & (0x80 >> k)) entry ^= bitrmdrs[k];
-    crctab[n] = entry;
+    table[n] = entry;
   }
 }
 
-void init_decodetab() {
-  std::memset(decode, kNotCode, sizeof decode);
-  for (int digit = 0; digit < kCodeSize; ++digit) decode[kCodeChars[digit]] = static_cast<unsigned char>(digit);
+constexpr void init_decodetab(unsigned char (&table)[256]) {
+  for (unsigned char& entry : table) entry = kNotCode;
+  int digit = 0;
+  for (const CodeRange& r : kCodeRanges)
+    for (int c = r.first; c <= r.last; ++c) table[c] = static_cast<unsigned char>(digit++);
 }
 
-void init_codetab() { std::copy(kCodeChars.begin(), kCodeChars.end(), code); }
+// code, then code_pair from it.
+constexpr void init_codetab(unsigned char (&table)[kCodeSize], unsigned char (&pairs)[kCodePairs][2]) {
+  int digit = 0;
+  for (const CodeRange& r : kCodeRanges)
+    for (int c = r.first; c <= r.last; ++c) table[digit++] = static_cast<unsigned char>(c);
+  for (int v = 0; v < kCodePairs; ++v) {
+    pairs[v][0] = table[v % kCodeSize];
+    pairs[v][1] = table[v / kCodeSize];
+  }
+}
+
+constexpr CodeTables build_tables() {
+  CodeTables tables{};
+  init_crctab(tables.crctab);
+  init_decodetab(tables.decode);
+  init_codetab(tables.code, tables.code_pair);
+  return tables;
+}
+
+}  // namespace
+
+constinit const CodeTables kCodeTables = build_tables();
 
 // The kernels of crc_algebra.h take many characters a step; the result is
 // that of crc_step applied to one character after the other.

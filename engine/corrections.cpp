@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
 #include "engine/code.h"
 #include "engine/encoder.h"
 #include "engine/files.h"
@@ -173,10 +174,7 @@ class correction_set {
   // Writes text whose "\n" become CR LF; the size counter takes its
   // characters and one more, the way the size on disk was once estimated.
   void put(std::string_view text) {
-    for (char c : text) {
-      if (c == '\n') std::fputc('\r', file_.get());
-      std::fputc(c, file_.get());
-    }
+    common::put_crlf(text, [file = file_.get()](char c) { std::fputc(c, file); });
     size_ += static_cast<long>(text.size()) + 1;
   }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/crlf.h"
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
@@ -83,13 +84,8 @@ void put_line(std::FILE* out, char* line) {
 // The end text as the last line; a line feed inside it also ends a line in
 // CR LF, as every line end of a text file does.
 void put_end_text(std::FILE* out, std::string_view text) {
-  for (std::size_t from = 0;;) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    std::fwrite(text.data() + from, 1, end - from, out);
-    std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
-    if (end == text.size()) return;
-    from = end + 1;
-  }
+  common::put_crlf(text, [out](char c) { std::fputc(c, out); });
+  std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
 }
 
 // Bytes of the input in part `part`: the last of several parts holds the

@@ -284,34 +284,6 @@ void build_DOS_name(char* name) {
   *kept = '\0';
 }
 
-std::uint32_t dos_time_from_unix(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return 0;
-  int year = local.tm_year + 1900;
-  // The packed date holds the years 1980 to 2107 only.
-  if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
-  if (year > 2107) year = 2107;
-  return static_cast<std::uint32_t>(year - 1980) << 25 |
-         static_cast<std::uint32_t>(local.tm_mon + 1) << 21 |
-         static_cast<std::uint32_t>(local.tm_mday) << 16 |
-         static_cast<std::uint32_t>(local.tm_hour) << 11 |
-         static_cast<std::uint32_t>(local.tm_min) << 5 |
-         static_cast<std::uint32_t>(local.tm_sec / 2);
-}
-
-std::int64_t unix_time_from_dos(std::uint32_t timestamp) {
-  std::tm local{};
-  local.tm_year = static_cast<int>(timestamp >> 25) + 80;
-  local.tm_mon = static_cast<int>((timestamp >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((timestamp >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((timestamp >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((timestamp >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(timestamp & 0x1F) * 2;
-  local.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&local));
-}
-
 std::uint32_t get_filetime(std::FILE* stream) {
   struct stat info;
   if (fstat(fileno(stream), &info) != 0) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "common/dos_time.h"
+
 namespace engine {
 
 // A stream closed when it goes out of scope.
@@ -82,7 +84,7 @@ std::uint32_t get_filetime(std::FILE* stream);
 void set_filetime(std::FILE* stream, std::uint32_t timestamp);
 
 // Conversions between DOS packed local time and seconds since 1970.
-std::uint32_t dos_time_from_unix(std::int64_t seconds);
-std::int64_t unix_time_from_dos(std::uint32_t timestamp);
+using common::dos_time_from_unix;
+using common::unix_time_from_dos;
 
 }  // namespace engine

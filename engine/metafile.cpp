@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
+#include "common/format.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
@@ -39,23 +41,7 @@ void put_bytes(std::FILE* file, std::string_view bytes) {
 
 // Text files of the engine end their lines in CR LF.
 void put_text(std::FILE* file, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') my_putc('\r', file);
-    my_putc(c, file);
-  }
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
-  va_end(args);
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
+  common::put_crlf(text, [file](char c) { my_putc(c, file); });
 }
 
 // Calls visit(first, end) for every maximal run of missing lines, in order.
@@ -123,13 +109,13 @@ void add_missing_line_list(std::string& text, const m_index& index) {
 }
 
 std::string error_report(const m_index& index, const std::string& report_name) {
-  std::string text = formatted(" go_text. %s\n", to_upper(report_name).c_str());
-  text += formatted("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
+  std::string text = common::format(" go_text. %s\n", to_upper(report_name).c_str());
+  text += common::format("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
                     index.splitsize);
-  if (std::strcmp(index.full_name, index.filename) != 0) text += formatted(" /%s/", index.full_name);
-  text += formatted(" %lu\n", static_cast<unsigned long>(index.length));
+  if (std::strcmp(index.full_name, index.filename) != 0) text += common::format(" /%s/", index.full_name);
+  text += common::format(" %lu\n", static_cast<unsigned long>(index.length));
   add_missing_line_list(text, index);
-  text += formatted("[%lX]\n", static_cast<unsigned long>(index.timestamp));
+  text += common::format("[%lX]\n", static_cast<unsigned long>(index.timestamp));
   text += "00\n________\n stop_text.\n";
   if (endstr) text += *endstr + "\n";
   return text;
@@ -296,8 +282,8 @@ unique_file open_regular(const char* name) {
 // index info that no other run is writing: what an interrupted run left.
 unique_file open_leftover(const char* name) {
   unique_file meta = open_regular(name);
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return nullptr;
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), *index)) return nullptr;
   return meta;
 }
 
@@ -387,14 +373,14 @@ int make_new_err(const char* name) {
     print(cant, name);
     return report_result::cant_open;
   }
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  const int found = read_index(meta.get(), index);
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  const int found = read_index(meta.get(), *index);
   meta.reset();
   if (found != 0) {
     print("\aInvalid index info.\n");
     return report_result::invalid_index;
   }
-  if (const int result = w_index_err(index, 1); result != 0) return result;
+  if (const int result = w_index_err(*index, 1); result != 0) return result;
   print("Error report has been recreated from '%s'.\n", name);
   return report_result::written;
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/capture.h"
-#include "engine/code.h"
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
@@ -278,9 +277,6 @@ class station {
 }  // namespace
 
 int scan(const std::vector<std::string>& files) {
-  init_crctab();
-  init_decodetab();
-  init_codetab();
   const truncation_guard guard;
   return station().run(files);
 }

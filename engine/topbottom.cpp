@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/crlf.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/state.h"
@@ -61,11 +62,7 @@ void put_text(std::FILE* out, const std::string& text) {
 }
 
 void put_char(std::FILE* out, char c) {
-  if (c == '\n') {
-    put_text(out, std::string(kLineEnd));
-  } else {
-    my_putc(c, out);
-  }
+  common::put_crlf(c, [out](char byte) { my_putc(byte, out); });
 }
 
 std::string hex2(int value, bool upper) {

@@ -13,16 +13,7 @@ namespace {
 using random_lines::Outcome;
 using random_lines::run;
 
-class RebuildDifferential : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::init_crctab();
-    engine::init_decodetab();
-    engine::init_codetab();
-  }
-};
-
-TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
+TEST(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   int repaired = 0;
   for (std::uint32_t n = 0; n < 600; ++n) {
     const random_lines::Case c = random_lines::damaged_line(n);
@@ -34,7 +25,7 @@ TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   EXPECT_GT(repaired, 150);  // most single faults, a few of the others
 }
 
-TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
+TEST(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
   std::mt19937 rng(3);
   const std::string data = random_lines::data_line(rng);
   const std::string header = random_lines::header_line(rng);
@@ -55,7 +46,7 @@ TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
 // character; then code-table order decides, whether the earlier character
 // is the one whose full CRC has that bit clear or the one with it set (the
 // solver finds the first of the two, then the second).
-TEST_F(RebuildDifferential, CodeTableOrderBreaksATieAtOnePositionInBothOrientations) {
+TEST(RebuildDifferential, CodeTableOrderBreaksATieAtOnePositionInBothOrientations) {
   std::mt19937 rng(5);
   for (const bool earlier_has_dropped_bit : {false, true}) {
     std::string winner;
