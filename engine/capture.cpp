@@ -19,9 +19,7 @@ constexpr std::string_view kCorrectionTitle = "QORVA correction:";
 constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
 constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
 constexpr std::string_view kChecksumStart = "CRC ";
-constexpr std::string_view kMarkerPair = "\xB0\xB1";
 constexpr int kHeaderWords = 10;
-constexpr int kTitleNameWidth = 12;
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -62,7 +60,7 @@ bool framed_length(std::string_view line) {
 // marker and fails its check character.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
   if (is_kind(line.text) && mcrc(line.text, 0)) return true;
-  if (!std::strstr(line.text, kMarkerPair.data()) || mcrc(line.text, 0)) return false;
+  if (!std::strstr(line.text, kMarkerStart.data()) || mcrc(line.text, 0)) return false;
   read_line candidate = line;
   if (!rebuild(candidate.text, flag) || !is_kind(candidate.text)) return false;
   line = candidate;
@@ -85,7 +83,7 @@ bool begins_piece(std::string_view line) {
 bool may_be_frame_line(std::string_view line) {
   if (line[0] == ' ' && (starts_with(line, kHeaderStart) || starts_with(line, kStopStart))) return true;
   for (int at = kMarkerPos - 1; at <= kMarkerPos + 1; ++at)
-    if (line[at] == kMarkerPair[0] && line[at + 1] == kMarkerPair[1]) return true;
+    if (line[at] == kMarkerStart[0] && line[at + 1] == kMarkerStart[1]) return true;
   return false;
 }
 
@@ -149,7 +147,7 @@ class capture_reader {
         read_line header;
         if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
           while (read_part(header)) {}
-        else if (starts_with(line, kHeaderStart) && line.find(kMarkerPair) == std::string_view::npos)
+        else if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
           ++found_.stripped_headers;
       }
     }
@@ -246,7 +244,7 @@ class capture_reader {
     }
     const bool report = starts_with(line, kReportTitle);
     piece.kind = report ? text_kind::error_report : text_kind::correction;
-    char name[kTitleNameWidth + 1] = "";
+    char name[kHeaderNameWidth + 1] = "";
     const std::string title(line.substr((report ? kReportTitle : kCorrectionTitle).size()));
     if (std::sscanf(title.c_str(), "%12s", name) != 1) return;
     piece.base = received_base_name(to_lower(name));

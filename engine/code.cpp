@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/crc_algebra.h"
+#include "engine/format.h"
 
 namespace engine {
 
@@ -19,9 +20,6 @@ struct CodeRange {
 };
 constexpr CodeRange kCodeRanges[] = {
     {0x21, 0x29}, {0x2B, 0x7E}, {0x80, 0x90}, {0x92, 0x92}, {0x94, 0xFC}};
-
-constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
-constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
 
 constexpr void init_crctab(std::uint16_t (&table)[256]) {
   for (int n = 0; n < 256; ++n) {
@@ -75,37 +73,53 @@ std::uint16_t line_crc_reverse(const char* text, int last) {
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {
-  std::uint32_t v = get_base216(line + 64, 3);
-  crc = static_cast<std::uint16_t>(v & 0x3FFF);
-  linenumber = static_cast<int>(v >> 14);
+  std::uint32_t v = get_base216(line + kLineNumberAt, kLineNumberDigits);
+  crc = static_cast<std::uint16_t>(v & kLineSumMask);
+  linenumber = static_cast<int>(v >> kLineNumberShift);
 }
 
 void crc2(std::uint16_t& crc, const char* line) {
-  crc = static_cast<std::uint16_t>(get_base216(line + 67, 2));
+  crc = static_cast<std::uint16_t>(get_base216(line + kSecondSumAt, kSecondSumDigits));
 }
 
-void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, 66)); }
+void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, kLastCovered)); }
 
 void put_crc2(char* line, std::uint16_t reverse_crc) {
-  put_base216(line + 67, reverse_crc & 0x7FFF, 2);
-  line[69] = '\0';
+  put_base216(line + kSecondSumAt, reverse_crc & kSecondSumMask, kSecondSumDigits);
+  line[kLineChars] = '\0';
 }
 
-int mcrc(char* line, int flag) {
+namespace {
+
+// Where the check character of line stands, or -1 when the line has no
+// marker. A received line may end right after the marker: the check
+// character must lie inside the text (or, when writing, at its end).
+int check_char_position(const char* line) {
   std::string_view text(line);
   std::size_t found = text.find(kMarkerStart);
-  if (found == std::string_view::npos) return 0;
-  int pos = static_cast<int>(found);
-  // A received line may end right after the marker: the check character
-  // must lie inside the text (or, when writing, at its end).
-  if (pos + kCheckCharOffset > static_cast<int>(text.size())) return 0;
-  int value = line_crc(line, pos + kCheckCharOffset) % kCodeSize;
-  char& check = line[pos + kCheckCharOffset];
-  if (flag) {
-    check = static_cast<char>(code[value]);
-    return value;
-  }
-  return decode[static_cast<unsigned char>(check)] == value ? 1 : 0;
+  if (found == std::string_view::npos) return -1;
+  int pos = static_cast<int>(found) + kCheckCharOffset;
+  return pos > static_cast<int>(text.size()) ? -1 : pos;
+}
+
+int check_char_value(const char* line, int pos) { return line_crc(line, pos) % kCodeSize; }
+
+}  // namespace
+
+int mcrc(char* line, int flag) { return flag ? put_check_char(line) : check_char_holds(line); }
+
+int put_check_char(char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  const int value = check_char_value(line, pos);
+  line[pos] = static_cast<char>(code[value]);
+  return value;
+}
+
+int check_char_holds(const char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  return decode[static_cast<unsigned char>(line[pos])] == check_char_value(line, pos) ? 1 : 0;
 }
 
 std::uint16_t get_hex(const char* text) {

@@ -64,7 +64,11 @@ void crc2(std::uint16_t& crc, const char* line);
 void add_crc2(char* line);        // fills positions 67, 68 and the NUL at 69
 // The same from the reverse line CRC of positions 66 down to 0, known already.
 void put_crc2(char* line, std::uint16_t reverse_crc);
-int mcrc(char* line, int flag);   // check character after the marker
+// The check character after the marker: written (flag nonzero; its value)
+// or verified (1 when it holds); 0 for a line without the marker.
+int mcrc(char* line, int flag);
+int put_check_char(char* line);
+int check_char_holds(const char* line);
 
 // Skips leading "0"s, then reads a hexadecimal number; its low 16 bits.
 std::uint16_t get_hex(const char* text);
