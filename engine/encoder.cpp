@@ -28,7 +28,9 @@ constexpr char kProgressCell = '\xB2';
 // Room for the largest part file with its texts; a larger one only costs a
 // second write.
 constexpr std::size_t kPartFileRoom = (kMaxLines + 2) * kDiskLine + 4096;
-constexpr int kPartsAhead = 4;  // the part being written and those encoded ahead
+// The part being written and those encoded ahead: enough that threads woken
+// late on a busy machine still have a part done before it is written.
+constexpr int kPartsAhead = 8;
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t whole_lines(std::int64_t bytes) { return ceil_div(bytes, kLineBytes) * kLineBytes; }
@@ -133,15 +135,20 @@ bool is_input(const Job& job, const std::string& file_name) {
 // Creates a part file, after the overwrite question; null (with its message
 // printed) when it cannot be.
 unique_output create_part(Job& job, const std::string& file_name) {
-  if (is_input(job, file_name)) {
-    // Encoding name.p02 itself would write over it while it is being read.
-    print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
-    return nullptr;
+  // A name still free (the usual case) is not the input and asks nothing:
+  // its file is made without a look first.
+  unique_output out = open_output(file_name.c_str(), output_mode::exclusive);
+  if (!out) {
+    if (is_input(job, file_name)) {
+      // Encoding name.p02 itself would write over it while it is being read.
+      print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
+      return nullptr;
+    }
+    char query_name[kHeaderNameWidth + 1];
+    std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
+    test_file(nullptr, query_name, 0, kHeaderNameWidth);
+    out = open_output(file_name.c_str());
   }
-  char query_name[kHeaderNameWidth + 1];
-  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
-  unique_output out = open_output(file_name.c_str());
   if (!out) {
     print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
     return nullptr;
