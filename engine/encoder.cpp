@@ -57,7 +57,7 @@ struct Job {
   // The part file's stream buffer (glibc takes no size without a buffer):
   // a whole part, which then costs one write. The input is read with
   // positioned reads, without its stream.
-  std::vector<char> out_buffer;
+  std::unique_ptr<char[]> out_buffer{new char[kPartFileRoom]};  // not cleared: stdio fills it
 };
 
 // The data lines of one part, encoded ahead of their part file (on another
@@ -153,7 +153,7 @@ unique_output create_part(Job& job, const std::string& file_name) {
     print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
     return nullptr;
   }
-  std::setvbuf(out.get(), job.out_buffer.data(), _IOFBF, job.out_buffer.size());
+  std::setvbuf(out.get(), job.out_buffer.get(), _IOFBF, kPartFileRoom);
   return out;
 }
 
@@ -201,7 +201,6 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
   if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
   job.ftimestamp = get_filetime(job.in);
   job.length = info.st_size;
-  job.out_buffer.resize(kPartFileRoom);
 
   if (job.length == 0) {
     print("\a'%s' is empty. Nothing to encode. Break.\n", name);
@@ -266,11 +265,13 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
   // The part files are written in order here while the threads encode the
   // data lines of the parts after them.
-  std::vector<encoded_part> encoded(kPartsAhead);
-  work_ahead ahead(kPartsAhead, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  // No more slots than parts: a small file's encode pays for no room it leaves unused.
+  const int slots = std::min(kPartsAhead, last - first + 1);
+  std::vector<encoded_part> encoded(static_cast<std::size_t>(slots));
+  work_ahead ahead(slots, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
   ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
-    for (int next = part + 1; next < part + kPartsAhead && next <= last; ++next) ahead.schedule(next);
+    for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
     const bool written = write_part(job, part, encoded[ahead.wait(part)]);
     ahead.release(part);
     if (!written) return 1;
