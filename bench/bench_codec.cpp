@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kLines = 512;
 
-void init_tables() {
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
-}
-
 std::vector<unsigned char> random_bytes(std::size_t n) {
   std::mt19937 rng(62);
   std::vector<unsigned char> bytes(n);
@@ -44,7 +38,6 @@ std::string part_text() {
 }
 
 void BM_EncodeDataLine(benchmark::State& state) {
-  init_tables();
   const auto bytes = random_bytes(kLines * engine::kLineBytes);
   char line[engine::kLineBuffer];
   for (auto _ : state)
@@ -57,7 +50,6 @@ void BM_EncodeDataLine(benchmark::State& state) {
 
 // The two line CRCs an encoded data line needs, over its 64 data characters.
 void BM_BothLineCrcs(benchmark::State& state) {
-  init_tables();
   const std::string text = part_text();
   for (auto _ : state)
     for (int i = 0; i < kLines; ++i) {
@@ -69,7 +61,6 @@ void BM_BothLineCrcs(benchmark::State& state) {
 }
 
 void BM_CheckDataLine(benchmark::State& state) {
-  init_tables();
   const std::string text = part_text();
   for (auto _ : state)
     for (int i = 0; i < kLines; ++i) {
@@ -80,7 +71,6 @@ void BM_CheckDataLine(benchmark::State& state) {
 }
 
 void BM_DecodeDataLine(benchmark::State& state) {
-  init_tables();
   const std::string text = part_text();
   unsigned char bytes[engine::kLineBytes];
   for (auto _ : state)
@@ -92,7 +82,6 @@ void BM_DecodeDataLine(benchmark::State& state) {
 }
 
 void BM_ReadLine(benchmark::State& state) {
-  init_tables();
   std::string text = part_text();
   char line[engine::kLineBuffer + 1];
   for (auto _ : state) {

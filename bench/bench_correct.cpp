@@ -34,7 +34,6 @@ class Receiver {
     char pattern[] = "/tmp/bench_correct_XXXXXX";
     dir_ = mkdtemp(pattern);
     fs::current_path(dir_);
-    engine::init_crctab();  // the report's checksum line needs the table
     std::mt19937 rng(3);
     std::string bytes(kLines * 62, '\0');
     for (char& b : bytes) b = static_cast<char>(rng());

@@ -95,9 +95,6 @@ void BM_UudecodeSameFile(benchmark::State& state) {
 // A data line whose only fault sits at position 0, the last place the
 // search reaches; with a second fault no candidate passes.
 std::string damaged_line(int faults) {
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
   unsigned char bytes[engine::kLineBytes];
   for (int i = 0; i < engine::kLineBytes; ++i) bytes[i] = static_cast<unsigned char>(i * 37);
   char line[engine::kLineBuffer];

@@ -127,6 +127,18 @@ void damage_part(const fs::path& from, const fs::path& to, int faults, std::mt19
   }
 }
 
+// The set as a receiving station captures it: every part in a mailbox
+// message of its own, in the order they were sent.
+void write_capture(const fs::path& parts, const fs::path& capture) {
+  std::ofstream out(capture, std::ios::binary);
+  for (int part = 1; part <= 255; ++part) {
+    char name[16];
+    std::snprintf(name, sizeof name, "big.p%02x", part);
+    out << "From: QQ0QQQ @QQ0QQQ.ITA.EU\r\nTo: QSPLIT @ITA\r\nSubject: " << name << "\r\n\r\n"
+        << std::ifstream(parts / name, std::ios::binary).rdbuf() << "\r\n73 de QQ0QQQ\r\n";
+  }
+}
+
 void damage_set(const fs::path& from, const fs::path& to, int faults) {
   std::mt19937 rng(2 + faults);
   for (const auto& part : fs::directory_iterator(from))
@@ -136,13 +148,13 @@ void damage_set(const fs::path& from, const fs::path& to, int faults) {
 // The files every benchmark works from, made once.
 struct Fixture {
   fs::path root, source, small, uue, small_uue, parts, reencoded, one_fault, two_faults,
-      corrections, scratch;
+      corrections, capture, scratch;
   fs::path one_fault_rows;  // what the decode of one_fault writes to standard output
   std::string part_file_bytes;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "scratch"})
+    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "capture", "scratch"})
       fs::create_directories(root / sub);
     source = root / "big.bin";
     small = root / "small.bin";
@@ -153,6 +165,7 @@ struct Fixture {
     one_fault = root / "one";
     two_faults = root / "two";
     corrections = root / "corrections";
+    capture = root / "capture";
     scratch = root / "scratch";
     write_random_file(source, kFileBytes);
     write_random_file(small, kSmallBytes);
@@ -166,6 +179,7 @@ struct Fixture {
     run(one_fault, {QORVA_BIN, "big.p01", "-Y"}, one_fault_rows);
     fs::remove(one_fault / "big.bin");
     make_corrections();
+    write_capture(parts, capture / "capture.txt");
   }
   ~Fixture() { fs::remove_all(root); }
 
@@ -241,6 +255,10 @@ const Job kJobs[] = {
     {"ApplyCorrectionsQorva", &Fixture::corrections,
      [](const Fixture&) -> Command { return {QORVA_BIN, "big.cor", "-Y"}; }, nullptr, ".c", false,
      fresh_metafile},
+    // Writes the 255 part files it finds, then decodes them.
+    {"ScanQorvaCapture", &Fixture::capture,
+     [](const Fixture&) -> Command { return {QORVA_BIN, "--scan", "capture.txt", "-Y"}; }, nullptr,
+     ".txt"},
 };
 
 bool kept(const fs::path& file, const std::string& kept_prefix) {
@@ -306,6 +324,7 @@ const Ratio kRatios[] = {
      0},
     {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
     {"encode over its set / fresh encode", "EncodeQorvaOverItsSet", "EncodeQorva", 0},
+    {"scan of a capture / decode of its parts", "ScanQorvaCapture", "DecodeQorva", 2},
 };
 
 void print_ratios() {

@@ -17,12 +17,6 @@
 
 namespace {
 
-void init_tables() {
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
-}
-
 // Lines a rebuild cannot repair (two characters changed) cost the whole
 // search: every position, every candidate.
 std::vector<std::string> unrepairable_lines(bool frame) {
@@ -63,19 +57,16 @@ void run_lines(benchmark::State& state, const std::vector<std::string>& lines, i
 
 template <int (*Rebuilder)(char*, int)>
 void BM_UnrepairableDataLine(benchmark::State& state) {
-  init_tables();
   run_lines<Rebuilder>(state, unrepairable_lines(false), engine::kRebuildData);
 }
 
 template <int (*Rebuilder)(char*, int)>
 void BM_UnrepairableHeaderLine(benchmark::State& state) {
-  init_tables();
   run_lines<Rebuilder>(state, unrepairable_lines(true), engine::kRebuildHeader);
 }
 
 template <int (*Rebuilder)(char*, int)>
 void BM_OneFaultDataLine(benchmark::State& state) {
-  init_tables();
   run_lines<Rebuilder>(state, one_fault_lines(), engine::kRebuildData);
 }
 
@@ -89,7 +80,6 @@ BENCHMARK(BM_OneFaultDataLine<engine::rebuild_search>)->Name("OneFaultDataLine/s
 // Cases 0 .. lines - 1 of random_lines::damaged_line, shared out over
 // threads (both rebuilders only read the shared tables).
 int differential(std::uint32_t lines) {
-  init_tables();
   std::atomic<std::uint32_t> next{0}, repaired{0}, disagreements{0};
   auto worker = [&] {
     for (std::uint32_t n; (n = next++) < lines;) {

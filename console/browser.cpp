@@ -24,7 +24,7 @@ namespace {
 using namespace platform;
 
 constexpr int kPageRows = 14;
-constexpr int kWhite = 15, kRed = 4, kYellow = 14;
+using color::kRed, color::kWhite, color::kYellow;
 constexpr int kHighlightLeft = 1, kHighlightRight = 50;  // interior columns
 constexpr std::size_t kTitleMax = 51;                    // the box's top edge between its corners
 constexpr long kIncludeMax = 32000;                      // bytes of a text to include

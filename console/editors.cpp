@@ -1,6 +1,5 @@
 #include "console/editors.h"
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,12 +20,7 @@ using namespace platform;
 constexpr std::size_t kLabelMax = 40;
 constexpr std::size_t kLabelPadded = 30;  // a short label is padded to this, then signed
 constexpr std::size_t kSplitWordMax = 8;  // the split size is read from this many characters
-constexpr int kSlots = 8;
 constexpr char kBar = cp437::kSingleVertical;  // the label's ruler marks
-
-// The words of the last label line. The first survives a line of blanks,
-// which then rebuilds the label from the first word entered before.
-std::array<std::string, kSlots> h;
 
 // Two beeps and a one-second 1000 Hz tone: the answer is refused.
 void refuse() {
@@ -37,7 +31,7 @@ void refuse() {
 }
 
 void split_into_slots(std::string_view line) {
-  for (int slot = 1; slot < kSlots; ++slot) h[slot].clear();
+  for (int slot = 1; slot < kLabelSlots; ++slot) h[slot].clear();
   std::size_t pos = 0;
   for (std::string& slot : h) {
     pos = line.find_first_not_of(" \t", pos);
@@ -52,7 +46,7 @@ std::string rebuild_label(std::string_view line) {
   split_into_slots(line);
   std::string label = h[0];
   if (!label.empty()) label[0] = cp437::upper(label[0]);
-  for (int slot = 1; slot < kSlots && !h[slot].empty(); ++slot) label += " " + h[slot];
+  for (int slot = 1; slot < kLabelSlots && !h[slot].empty(); ++slot) label += " " + h[slot];
   // Labels of 30 and 31 characters are left alone: only 30 gets the suffix.
   if (label.size() < kLabelPadded) label.resize(kLabelPadded, ' ');
   if (label.size() == kLabelPadded) label += std::string(" Up ") + sigla;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/dos_time.h"
 #include "platform/dos.h"
 
 namespace console::listing {
@@ -21,12 +22,12 @@ constexpr const char* kDriveKinds[] = {
     "<-[HD]-> [Hardisk - CdRom]",     // D: to Z:
 };
 
-// DOS-packed date and time as "dd\mm\yy hh:mm:ss"; DOS keeps seconds halved.
+// DOS-packed date and time as "dd\mm\yy hh:mm:ss".
 std::string stamp(std::uint16_t date, std::uint16_t time) {
+  const common::DosFields f = common::dos_fields(common::dos_join(date, time));
   char text[24];
-  std::snprintf(text, sizeof text, "%02d\\%02d\\%02d %02d:%02d:%02d", date & 0x1F,
-                (date >> 5) & 0x0F, (1980 + (date >> 9)) % 100, time >> 11, (time >> 5) & 0x3F,
-                (time & 0x1F) * 2);
+  std::snprintf(text, sizeof text, "%02d\\%02d\\%02d %02d:%02d:%02d", f.day, f.month, f.year % 100,
+                f.hour, f.minute, f.second);
   return text;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace platform;
 
-constexpr int kWhite = 15, kRed = 4, kYellow = 14;
+using color::kRed, color::kWhite, color::kYellow;
 
 constexpr std::string_view kSendTypes[6] = {"Send Split File"};
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "console/listing_file.h"
+
 namespace console {
 
 const char versione[5] = "1.11";
@@ -29,6 +31,7 @@ platform::dfree freeD;
 long long avail;
 platform::ffblk ffblk;
 char stringa[kRowWidth];
+std::array<std::string, kLabelSlots> h;
 
 void reset() {
   std::memset(sigla, 0, sizeof sigla);
@@ -46,6 +49,8 @@ void reset() {
   avail = 0;
   ffblk = platform::ffblk{};
   std::memset(stringa, 0, sizeof stringa);
+  h = {};
+  ListingFile::set_default_places({}, {});
 }
 
 }  // namespace console

@@ -1,10 +1,13 @@
 // The console's global state: the menu's fields and what the pickers,
 // editors, browsers and the dispatch job read and write. Lives for the
-// whole run; reset() puts it back as at program start (for tests).
+// whole run; reset() puts it back as at program start (for tests), with
+// the listing file's default places.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -68,6 +71,10 @@ extern platform::dfree freeD;
 extern long long avail;          // free bytes; wide, since today's disks overflow 32 bits
 extern platform::ffblk ffblk;    // the chosen file's directory entry
 extern char stringa[kRowWidth];  // the last input prompt's answer
+// The words of the last label line. The first survives a line of blanks,
+// which then rebuilds the label from the first word entered before.
+constexpr int kLabelSlots = 8;
+extern std::array<std::string, kLabelSlots> h;
 
 void reset();
 

@@ -9,10 +9,12 @@
 #include "console/state.h"
 #include "console/uscita.h"
 #include "console/window.h"
+#include "dispatch/split.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/reset.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -136,6 +138,13 @@ void main(int argc, char** argv) {
   std::snprintf(buf[kRowDestination], kRowWidth, "SB QSPLIT @ITA");
   detect_output();
   menu();
+}
+
+void reset_program() {
+  engine::reset();
+  platform::reset();
+  dispatch::reset();
+  reset();
 }
 
 }  // namespace console

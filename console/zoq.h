@@ -7,6 +7,10 @@ namespace console {
 // Runs until the program ends (through uscita); does not return.
 [[noreturn]] void main(int argc, char** argv);
 
+// Every subsystem's state back to program start: engine, host layer, send
+// job and console. The tests call it before each run.
+void reset_program();
+
 int mouseOK();   // shows the mouse pointer; 0
 void mouseKO();  // hides it
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/dos_time.h"
+
 namespace dispatch {
 namespace {
 
@@ -46,18 +48,10 @@ std::string ctime_layout(const std::tm& tm) {
 }  // namespace
 
 std::int64_t t_value(std::uint16_t dos_date, std::uint16_t dos_time) {
-  std::tm fields{};
-  fields.tm_sec = 2 * (dos_time & 0x1F);
-  fields.tm_min = (dos_time >> 5) & 0x3F;
-  fields.tm_hour = dos_time >> 11;
-  fields.tm_mday = dos_date & 0x1F;
-  fields.tm_mon = ((dos_date >> 5) & 0x0F) - 1;
-  fields.tm_year = (dos_date >> 9) + 80;
   // The conversion decides on daylight saving by itself, so a summer date
   // reads back as the same wall-clock time.
-  fields.tm_isdst = -1;
   TZone zone;
-  return std::mktime(&fields);
+  return common::unix_time_from_dos(common::dos_join(dos_date, dos_time));
 }
 
 std::string date_text(std::int64_t t) {

@@ -34,7 +34,7 @@ namespace {
 
 using console::buf;
 
-constexpr int kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14;
+using platform::color::kLightCyan, platform::color::kLightGreen, platform::color::kLightRed, platform::color::kYellow;
 constexpr int kTextRow = 11;  // of the menu's interior; the scale and the bar follow
 constexpr int kBarCells = 74;
 constexpr char kScale[] =
@@ -266,7 +266,7 @@ void split() {
 
 void reset() {
   sss = 0;
-  keep_staging_file(false);
+  reset_work_files();
 }
 
 }  // namespace dispatch

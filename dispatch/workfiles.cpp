@@ -117,4 +117,10 @@ void remove_work_files() {
 
 void keep_staging_file(bool keep) { staging_kept = keep; }
 
+void reset_work_files() {
+  staging_kept = false;
+  if (home_fd >= 0) ::close(home_fd);
+  home_fd = -1;
+}
+
 }  // namespace dispatch

@@ -60,4 +60,9 @@ void remove_work_files();
 // Whether remove_work_files leaves the staging file in place.
 void keep_staging_file(bool keep);
 
+// As at program start (part of dispatch::reset): the staging file not kept
+// and no way back from the work directory held. The current directory
+// stays where it is.
+void reset_work_files();
+
 }  // namespace dispatch

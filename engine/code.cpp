@@ -1,17 +1,12 @@
 #include "engine/code.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
 #include "engine/crc_algebra.h"
+#include "engine/format.h"
 
 namespace engine {
-
-unsigned char code[kCodeSize];
-unsigned char decode[256];
-std::uint16_t crctab[256];
 
 namespace {
 
@@ -26,46 +21,44 @@ struct CodeRange {
 constexpr CodeRange kCodeRanges[] = {
     {0x21, 0x29}, {0x2B, 0x7E}, {0x80, 0x90}, {0x92, 0x92}, {0x94, 0xFC}};
 
-constexpr std::string_view kMarkerStart = "\xB0\xB1";  // first two marker characters
-constexpr int kCheckCharOffset = 4;  // check character: marker position + 4
-
-// The character of each digit.
-constexpr std::array<unsigned char, kCodeSize> kCodeChars = [] {
-  std::array<unsigned char, kCodeSize> chars{};
-  int digit = 0;
-  for (const CodeRange& r : kCodeRanges)
-    for (int c = r.first; c <= r.last; ++c) chars[digit++] = static_cast<unsigned char>(c);
-  return chars;
-}();
-
-constexpr code_pair_table make_code_pairs() {
-  code_pair_table table{};
-  for (int v = 0; v < kCodePairs; ++v) {
-    table.pair[v][0] = kCodeChars[v % kCodeSize];
-    table.pair[v][1] = kCodeChars[v / kCodeSize];
-  }
-  return table;
-}
-
-}  // namespace
-
-constinit const code_pair_table code_pairs = make_code_pairs();
-
-void init_crctab() {
+constexpr void init_crctab(std::uint16_t (&table)[256]) {
   for (int n = 0; n < 256; ++n) {
     std::uint16_t entry = 0;
     for (int k = 0; k < 8; ++k)
       if (n & (0x80 >> k)) entry ^= bitrmdrs[k];
-    crctab[n] = entry;
+    table[n] = entry;
   }
 }
 
-void init_decodetab() {
-  std::memset(decode, kNotCode, sizeof decode);
-  for (int digit = 0; digit < kCodeSize; ++digit) decode[kCodeChars[digit]] = static_cast<unsigned char>(digit);
+constexpr void init_decodetab(unsigned char (&table)[256]) {
+  for (unsigned char& entry : table) entry = kNotCode;
+  int digit = 0;
+  for (const CodeRange& r : kCodeRanges)
+    for (int c = r.first; c <= r.last; ++c) table[c] = static_cast<unsigned char>(digit++);
 }
 
-void init_codetab() { std::copy(kCodeChars.begin(), kCodeChars.end(), code); }
+// code, then code_pair from it.
+constexpr void init_codetab(unsigned char (&table)[kCodeSize], unsigned char (&pairs)[kCodePairs][2]) {
+  int digit = 0;
+  for (const CodeRange& r : kCodeRanges)
+    for (int c = r.first; c <= r.last; ++c) table[digit++] = static_cast<unsigned char>(c);
+  for (int v = 0; v < kCodePairs; ++v) {
+    pairs[v][0] = table[v % kCodeSize];
+    pairs[v][1] = table[v / kCodeSize];
+  }
+}
+
+constexpr CodeTables build_tables() {
+  CodeTables tables{};
+  init_crctab(tables.crctab);
+  init_decodetab(tables.decode);
+  init_codetab(tables.code, tables.code_pair);
+  return tables;
+}
+
+}  // namespace
+
+constinit const CodeTables kCodeTables = build_tables();
 
 // The kernels of crc_algebra.h take many characters a step; the result is
 // that of crc_step applied to one character after the other.
@@ -80,37 +73,53 @@ std::uint16_t line_crc_reverse(const char* text, int last) {
 }
 
 void crc_n_lnum(std::uint16_t& crc, int& linenumber, const char* line) {
-  std::uint32_t v = get_base216(line + 64, 3);
-  crc = static_cast<std::uint16_t>(v & 0x3FFF);
-  linenumber = static_cast<int>(v >> 14);
+  std::uint32_t v = get_base216(line + kLineNumberAt, kLineNumberDigits);
+  crc = static_cast<std::uint16_t>(v & kLineSumMask);
+  linenumber = static_cast<int>(v >> kLineNumberShift);
 }
 
 void crc2(std::uint16_t& crc, const char* line) {
-  crc = static_cast<std::uint16_t>(get_base216(line + 67, 2));
+  crc = static_cast<std::uint16_t>(get_base216(line + kSecondSumAt, kSecondSumDigits));
 }
 
-void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, 66)); }
+void add_crc2(char* line) { put_crc2(line, line_crc_reverse(line, kLastCovered)); }
 
 void put_crc2(char* line, std::uint16_t reverse_crc) {
-  put_base216(line + 67, reverse_crc & 0x7FFF, 2);
-  line[69] = '\0';
+  put_base216(line + kSecondSumAt, reverse_crc & kSecondSumMask, kSecondSumDigits);
+  line[kLineChars] = '\0';
 }
 
-int mcrc(char* line, int flag) {
+namespace {
+
+// Where the check character of line stands, or -1 when the line has no
+// marker. A received line may end right after the marker: the check
+// character must lie inside the text (or, when writing, at its end).
+int check_char_position(const char* line) {
   std::string_view text(line);
   std::size_t found = text.find(kMarkerStart);
-  if (found == std::string_view::npos) return 0;
-  int pos = static_cast<int>(found);
-  // A received line may end right after the marker: the check character
-  // must lie inside the text (or, when writing, at its end).
-  if (pos + kCheckCharOffset > static_cast<int>(text.size())) return 0;
-  int value = line_crc(line, pos + kCheckCharOffset) % kCodeSize;
-  char& check = line[pos + kCheckCharOffset];
-  if (flag) {
-    check = static_cast<char>(code[value]);
-    return value;
-  }
-  return decode[static_cast<unsigned char>(check)] == value ? 1 : 0;
+  if (found == std::string_view::npos) return -1;
+  int pos = static_cast<int>(found) + kCheckCharOffset;
+  return pos > static_cast<int>(text.size()) ? -1 : pos;
+}
+
+int check_char_value(const char* line, int pos) { return line_crc(line, pos) % kCodeSize; }
+
+}  // namespace
+
+int mcrc(char* line, int flag) { return flag ? put_check_char(line) : check_char_holds(line); }
+
+int put_check_char(char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  const int value = check_char_value(line, pos);
+  line[pos] = static_cast<char>(code[value]);
+  return value;
+}
+
+int check_char_holds(const char* line) {
+  const int pos = check_char_position(line);
+  if (pos < 0) return 0;
+  return decode[static_cast<unsigned char>(line[pos])] == check_char_value(line, pos) ? 1 : 0;
 }
 
 std::uint16_t get_hex(const char* text) {

@@ -10,21 +10,22 @@ namespace engine {
 constexpr int kCodeSize = 216;
 constexpr unsigned char kNotCode = 255;  // decode[] of a character outside the code
 
-extern unsigned char code[kCodeSize];     // digit -> character
-extern unsigned char decode[256];         // character -> digit, or kNotCode
-extern std::uint16_t crctab[256];         // CRC table of x^16 + x^12 + x^5 + 1
-// code_pairs.pair[v], v below 216^2: the two characters of v, low digit
-// first. Built when the program is compiled: at start it would cost more
-// than encoding a small file.
 constexpr int kCodePairs = kCodeSize * kCodeSize;
-struct code_pair_table {
-  unsigned char pair[kCodePairs][2];
-};
-extern const code_pair_table code_pairs;
 
-void init_crctab();
-void init_decodetab();
-void init_codetab();
+// The tables are constants, built by the compiler from the rules in
+// code.cpp. Plain arrays: indexing a std::array of them made the compiler
+// turn the decoder's digit loop into slow vector code.
+struct CodeTables {
+  unsigned char code[kCodeSize];           // digit -> character
+  unsigned char decode[256];               // character -> digit, or kNotCode
+  std::uint16_t crctab[256];               // CRC table of x^16 + x^12 + x^5 + 1
+  unsigned char code_pair[kCodePairs][2];  // the two characters of v < 216^2, low digit first
+};
+extern const CodeTables kCodeTables;
+inline constexpr const auto& code = kCodeTables.code;
+inline constexpr const auto& decode = kCodeTables.decode;
+inline constexpr const auto& crctab = kCodeTables.crctab;
+inline constexpr const auto& code_pair = kCodeTables.code_pair;
 
 // One step of the line CRC: the character is shifted into the register
 // (not combined with its top byte), so no zero bits are ever appended.
@@ -42,9 +43,9 @@ std::uint16_t line_crc_reverse(const char* text, int last);
 // is compiled as a multiplication.
 inline void put_base216(char* out, std::uint32_t value, int digits) {
   for (; digits > 2; digits -= 2, out += 2, value /= kCodePairs)
-    std::memcpy(out, code_pairs.pair[value % kCodePairs], 2);
+    std::memcpy(out, code_pair[value % kCodePairs], 2);
   if (digits == 2)
-    std::memcpy(out, code_pairs.pair[value], 2);
+    std::memcpy(out, code_pair[value], 2);
   else
     out[0] = static_cast<char>(code[value]);
 }
@@ -63,7 +64,11 @@ void crc2(std::uint16_t& crc, const char* line);
 void add_crc2(char* line);        // fills positions 67, 68 and the NUL at 69
 // The same from the reverse line CRC of positions 66 down to 0, known already.
 void put_crc2(char* line, std::uint16_t reverse_crc);
-int mcrc(char* line, int flag);   // check character after the marker
+// The check character after the marker: written (flag nonzero; its value)
+// or verified (1 when it holds); 0 for a line without the marker.
+int mcrc(char* line, int flag);
+int put_check_char(char* line);
+int check_char_holds(const char* line);
 
 // Skips leading "0"s, then reads a hexadecimal number; its low 16 bits.
 std::uint16_t get_hex(const char* text);

@@ -164,9 +164,6 @@ int pippo() {
   if (!probe) out_of_memory();
   std::free(probe);
   buflen = kBufLen;
-  init_crctab();
-  init_decodetab();
-  init_codetab();
 
   // An empty row is a file name too: the decoder's "Can't open" answers it.
   if (!settings.filename) {

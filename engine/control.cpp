@@ -15,7 +15,9 @@ int control_decode(const char* name) {
   const bool correction_exists = test_exist(correction.c_str()) == 0;
   std::string metafile;
   const int result = decode_file(name, correction_exists, &metafile);
-  if ((result == 11 || result == 19) && correction_exists)
+  const bool metafile_left =
+      result == decode_result::lines_missing || result == decode_result::metafile_exists;
+  if (metafile_left && correction_exists)
     return correct_meta(correction.c_str(), 1, metafile.c_str());
   return result;
 }

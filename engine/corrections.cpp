@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
 #include "engine/code.h"
 #include "engine/encoder.h"
 #include "engine/files.h"
@@ -37,9 +38,7 @@ namespace {
 
 // The title may carry a long name between slashes; read it whole.
 constexpr int kTitleWidth = 400;
-constexpr int kWordWidth = 80;  // the "%80s" of next_word()
 constexpr int kTitlePrefix = 20;  // "QORVA error report: "
-constexpr std::size_t kReportedNameWidth = 12;
 constexpr std::uint16_t kListEnd = 0xFFF;
 
 constexpr long kDefaultLimit = 140 * kDiskLine;
@@ -70,7 +69,7 @@ report_title parse_title(const char* line) {
   };
   report_title title;
   // Reduced as a name from a part header is: a plain 8.3 name here.
-  title.name = received_file_name(take_word().substr(0, kReportedNameWidth));
+  title.name = received_file_name(take_word().substr(0, kHeaderNameWidth));
   // Each field is a word of its own: "000" must not reach into the length.
   title.lines = get_hex(std::string(take_word()).c_str());
   skip_blanks();
@@ -154,7 +153,7 @@ class correction_set {
   int begin_file() {
     if (files_ == kMaxFiles) {
       print("\aMore than %d correction files would be needed. Break.\n", kMaxFiles);
-      return 8;
+      return correction_files_result::too_many_files;
     }
     name_ = set_file_name(base_, files_++);
     char query_name[kHeaderNameWidth + 1];
@@ -163,7 +162,7 @@ class correction_set {
     file_ = open_output(name_.c_str());
     if (!file_) {
       print("\a\n'%s': Can't create. Break.\n", name_.c_str());
-      return 1;
+      return correction_files_result::failed;
     }
     std::setvbuf(file_.get(), nullptr, _IOFBF, buflen);
     size_ = 0;
@@ -175,10 +174,7 @@ class correction_set {
   // Writes text whose "\n" become CR LF; the size counter takes its
   // characters and one more, the way the size on disk was once estimated.
   void put(std::string_view text) {
-    for (char c : text) {
-      if (c == '\n') std::fputc('\r', file_.get());
-      std::fputc(c, file_.get());
-    }
+    common::put_crlf(text, [file = file_.get()](char c) { std::fputc(c, file); });
     size_ += static_cast<long>(text.size()) + 1;
   }
 
@@ -193,9 +189,9 @@ class correction_set {
     if (close_output(file_) != 0 || failed) {
       print(kWriteError);
       std::remove(name_.c_str());
-      return 1;
+      return correction_files_result::failed;
     }
-    return crc_file(name_.c_str(), "QO", " P00:\n", 0);
+    return write_crc_line(name_.c_str(), "QO", " P00:\n");
   }
 
   // Removes a file that is still being written.
@@ -278,7 +274,7 @@ class correction_run {
 
   int invalid() const {
     print(kInvalidReport, report_);
-    return 7;
+    return correction_files_result::invalid_report;
   }
 
   static void put_part_line(correction_set& set, int corrpart) {
@@ -298,7 +294,7 @@ class correction_run {
         std::fread(bytes, 1, kLineBytes, original_) == 0) {
       print("\aLine %03X of part %02X lies beyond the end of '%s'!\nBreak.\n", corrline, corrpart,
             original_name_.c_str());
-      return 15;
+      return correction_files_result::not_the_original;
     }
     char line[kLineBuffer];
     encode_data_line(line, bytes, corrline);
@@ -312,47 +308,47 @@ class correction_run {
   const std::string& original_name_;
   long length_;
   long corrlines_;
-  char word_[kWordWidth + 1] = "";
+  char word_[kReadWidth + 1] = "";  // the "%80s" of next_word()
   std::uint32_t report_time_ = 0;
 };
 
 }  // namespace
 
 int make_correction_files(const char* report, std::int32_t blocksize, const char* searchbin, int part) {
-  if (part != 0 && part != 1) return 1;
+  if (part != 0 && part != 1) return correction_files_result::failed;
   if (blocksize < 0) {  // no size limit can be made of it
     print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
-    return 1;
+    return correction_files_result::failed;
   }
-  int checked = crc_file(report, "QORVA error", "00\n", 1);
-  if (checked != 0 && checked != 17) return checked;
+  int checked = verify_crc_line(report, "QORVA error", "00\n");
+  if (checked != crc_result::ok && checked != crc_result::no_checksum) return checked;
 
   unique_file list(std::fopen(report, "rb"));
   if (!list) {
     print(cant, report);
-    return 2;
+    return correction_files_result::cant_open;
   }
   report_title title;
   if (!read_title(list.get(), title)) {
     print(kInvalidReport, report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
   if (title.name.empty()) {
     print("\a'%s': the error report names no usable file. Break.\n", report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
   // The lines per part place every listed line in the original: without
   // them the lines of part 1 would be sent under the numbers of later parts.
   if (title.lines == 0 || title.lines > kMaxLines) {
     print(kInvalidReport, report);
-    return 7;
+    return correction_files_result::invalid_report;
   }
 
   std::string path = original_path(searchbin, title.name);
   unique_file original(std::fopen(path.c_str(), "rb"));
   if (!original) {
     print("\a'%s' not found. Break.\n", path.c_str());
-    return 2;
+    return correction_files_result::cant_open;
   }
   std::uint32_t ftimestamp = get_filetime(original.get());
   long length = file_length(original.get());
@@ -360,11 +356,11 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   // mailbox's MAIL.IN) and have its lines sent out.
   if (title.length == 0) {
     print("\aNo filesize in the error report: it cannot be checked against the original file!\nBreak.\n");
-    return 15;
+    return correction_files_result::not_the_original;
   }
   if (title.length != length) {
     print(notsame, "error report");
-    return 15;
+    return correction_files_result::not_the_original;
   }
 
   print("\n---------------------------\nCreating correction file...\n---------------------------\n\n");
@@ -376,7 +372,7 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   if (run.report_time() != 0 && run.report_time() != ftimestamp)
     print("\aWarning: Timestamp in error report differs from the original file!\n");
   mark_success();
-  return 1;
+  return correction_files_result::written;
 }
 
 }  // namespace engine

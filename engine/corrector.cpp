@@ -28,8 +28,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;
-constexpr int kOutputNameWidth = 12;
 constexpr int kLastContinuation = 0xFF;  // NAME.cff
 constexpr const char* kCorrectionStart = "QORVA corr";  // the checksum runs from here
 constexpr const char* kCorrectionEnd = " P00:\n";       // through this line
@@ -38,7 +36,7 @@ constexpr std::string_view kTitleStart = "QORVA correction:";
 // What a correction file's title says about the original file:
 // "QORVA correction: NAME.EXT 20000 08A [5A3B2C1D]".
 struct correction_title {
-  char filename[kOutputNameWidth + 1] = "";
+  char filename[kHeaderNameWidth + 1] = "";
   long length = 0;          // 0: not given
   std::uint16_t lines = 0;  // lines per part; 0: not given
   std::uint32_t timestamp = 0;
@@ -94,7 +92,7 @@ class corrector {
     unique_file cor(std::fopen(file.c_str(), "rb"));
     if (!cor) {
       print(cant, file.c_str());
-      return 2;
+      return correct_result::cant_open;
     }
     correction_title title;
     if (!read_title(cor.get(), title)) {
@@ -118,7 +116,7 @@ class corrector {
       print("with the addition of the '-f' option (force usage).\n");
       print("Bear in mind, that this can cause irreparable damage to the metafile!\n");
       print("Use at own risk.\n");
-      return 18;
+      return correct_result::times_differ;
     }
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);
@@ -129,12 +127,12 @@ class corrector {
   // A correction file is used only with its checksum line, and only when it
   // holds: nothing switches this off.
   static int verify_checksum(const std::string& file) {
-    int checked = crc_file(file.c_str(), kCorrectionStart, kCorrectionEnd, 1);
-    if (checked == 17) {
+    int checked = verify_crc_line(file.c_str(), kCorrectionStart, kCorrectionEnd);
+    if (checked == crc_result::no_checksum) {
       print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
       print("with the '-F' option (force usage). Bear in mind, that this can\n");
       print("cause irreparable damage to the metafile! Use at own risk.\n");
-      return 7;
+      return correct_result::unusable;
     }
     return checked;
   }
@@ -177,19 +175,19 @@ class corrector {
     meta_.reset(open_for_update(meta_name_.c_str()));
     if (!meta_) {
       print(cant, meta_name_.c_str());
-      return 2;
+      return correct_result::cant_open;
     }
     // Locked, so that no decode takes it for a leftover while its index
     // info is away.
     if (!lock_output(meta_.get(), meta_name_.c_str())) {
       print("\a\n'%s': in use by another run. Break.\n", meta_name_.c_str());
       meta_.reset();
-      return 2;
+      return correct_result::cant_open;
     }
     if (read_index(meta_.get(), index_) != 0 || (output_ = received_file_name(index_.filename)).empty()) {
       print("\aInvalid index info.\n");
       meta_.reset();
-      return 7;
+      return correct_result::unusable;
     }
     lines_ = (index_.length + kLineBytes - 1) / kLineBytes;
     lines_out_ = std::make_unique<block_patcher>(fileno(meta_.get()), index_.length);
@@ -252,28 +250,28 @@ class corrector {
     print("\n");
     if (!meta_) {
       print("\a'%s': no usable correction file. Break.\n", name_.c_str());
-      return 7;
+      return correct_result::unusable;
     }
     if (!lines_out_->flush()) write_failed();
     if (index_.lines_left > 0) {
-      write_index(meta_.get(), index_, 0);
+      write_index_info(meta_.get(), index_);
       close_metafile();
       w_index_err(index_, 1);
       print("\nCorrection of %s not successful.\n", output_.c_str());
-      return 16;
+      return correct_result::lines_missing;
     }
     // Asked while the metafile keeps index info (saying that no line is
     // missing): after a refusal the next run completes it.
-    write_index(meta_.get(), index_, 0);
-    char output[kOutputNameWidth + 1];
+    write_index_info(meta_.get(), index_);
+    char output[kHeaderNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", output_.c_str());
-    test_file(nullptr, output, 1, kOutputNameWidth);
+    test_file(nullptr, output, 1, kHeaderNameWidth);
     if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
     replace(output, meta_name_.c_str(), index_.timestamp);
     close_metafile();
     print("\nCorrection successful! '%s', %ld bytes.\n", output, static_cast<long>(index_.length));
     mark_success();
-    return 0;
+    return correct_result::complete;
   }
 
   void close_metafile() {

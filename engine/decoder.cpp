@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/code.h"
+#include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
@@ -29,8 +30,8 @@ constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
 constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
-constexpr int kReportNameWidth = 12;      // an output name typed at the overwrite question
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
+constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
 
 // What every header of the set must agree on, taken from the header of part 1.
 struct set_reference {
@@ -49,7 +50,7 @@ struct set_reference {
 // what the line is. A line that carries the marker but fails its check
 // character is therefore given to the rebuilder before it is passed over.
 bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
-  if (!std::strstr(line, "\xB0\xB1") || mcrc(line, 0)) return false;
+  if (!std::strstr(line, kMarkerStart.data()) || mcrc(line, 0)) return false;
   char candidate[kLineBuffer + 1];
   std::memcpy(candidate, line, sizeof candidate);
   if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
@@ -85,13 +86,16 @@ class decode_run {
   int create_metafile();
   void close_metafile();
   int open_part();
+  bool other_part_present() const;
+  void mark_part_missing(int part);
   int read_header();
-  int check_header(header_fields& h);
+  int check_header(header_fields& h, bool& reference);
   bool take_reference(const header_fields& h);
   void skip_extended_filename();
   void read_lines();
   void read_stop_line();
   void mark_missing(int from, int to);
+  int last_line_of(int part) const;  // the highest line number of a part
   int line_length(int number) const {
     return number == f_lines_ && part_ == parts_ ? rest_ : kLineBytes;
   }
@@ -103,8 +107,6 @@ class decode_run {
 
   const int flag_;
   std::string dir_, base_, metaname_, part_name_;
-  std::FILE* in_ = nullptr;
-  std::FILE* meta_ = nullptr;
   std::optional<pending_output> unfinished_;  // the metafile until its index info is complete
   m_index index_{};
   set_reference reference_;
@@ -121,6 +123,8 @@ class decode_run {
   // about one write.
   std::vector<char> in_buffer_ = std::vector<char>(buflen);
   std::vector<char> meta_buffer_ = std::vector<char>(std::max<std::size_t>(buflen, kMaxLines * kLineBytes));
+  unique_file in_;    // after their buffers, so closed before them
+  unique_file meta_;
   // Part files read and worked out ahead, by the threads of ahead_ (which
   // go before the storage they fill). The part in hand reads from source_,
   // or, when it was too long to be read ahead, from in_ into own_line_.
@@ -133,7 +137,7 @@ class decode_run {
 };
 
 bool decode_run::read_line() {
-  current_ = source_ ? source_->next() : read_part_line(in_, own_line_) ? &own_line_ : nullptr;
+  current_ = source_ ? source_->next() : read_part_line(in_.get(), own_line_) ? &own_line_ : nullptr;
   if (!current_) {
     std::memset(line_, 0, sizeof line_);
     return false;
@@ -155,15 +159,14 @@ void decode_run::read_ahead() {
 }
 
 void decode_run::close_part() {
-  if (in_) std::fclose(in_);
-  in_ = nullptr;
+  in_.reset();
   source_ = nullptr;
   ahead_.release(part_);
 }
 
 int decode_run::fail(int result) {
-  kill_dest(in_, meta_, meta_ ? metaname_.c_str() : "");
-  in_ = meta_ = nullptr;
+  const bool created = meta_ != nullptr;
+  kill_dest(in_.release(), meta_.release(), created ? metaname_.c_str() : "");
   return result;
 }
 
@@ -172,23 +175,32 @@ int decode_run::decode(const char* name) {
   dir_ = path.dir;
   base_ = part_base_name(path.name);
   metaname_ = base_ + ".qmf";
-  if (metafile_exists()) return 19;
+  if (metafile_exists()) return decode_result::metafile_exists;
   index_.clear();
   if (test_exist(existing_name(dir_, base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
   } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
+  } else if (missing_parts && other_part_present()) {
+    parts_ = kMaxParts;  // until a header gives the number
   } else {
     print("\a\n'%s': Can't open. Break.\n", (base_ + ".qvl/p01").c_str());
-    return 2;
+    return decode_result::cant_open;
   }
   print("\n-----------\nDecoding...\n-----------\n\n");
   for (part_ = 1; part_ <= parts_; ++part_) {
     if (part_ > kMaxParts) {
       print("\a\nMore than 255 parts not allowed. Break.\n");
-      return fail(8);
+      return fail(decode_result::too_many_parts);
     }
-    if (const int result = open_part(); result != 0) return fail(result);
+    if (const int result = open_part(); result == kPartMissing) {
+      // Parts before the first header read are marked once it is read.
+      if (meta_) mark_part_missing(part_);
+      close_part();
+      continue;
+    } else if (result != 0) {
+      return fail(result);
+    }
     if (const int result = read_header(); result != 0) return fail(result);
     read_ahead();
     read_lines();
@@ -206,22 +218,21 @@ int decode_run::create_metafile() {
   remove_leftover_metafile(existing_name("", metaname_).c_str());
   unique_output meta = open_output(metaname_.c_str(), output_mode::exclusive);
   if (meta && lock_output(meta.get(), metaname_.c_str())) {
-    meta_ = meta.release();  // an exclusive output is closed like any stream
-    unfinished_.emplace(metaname_, meta_);
-    std::setvbuf(meta_, meta_buffer_.data(), _IOFBF, meta_buffer_.size());
+    meta_.reset(meta.release());  // an exclusive output is closed like any stream
+    unfinished_.emplace(metaname_, meta_.get());
+    std::setvbuf(meta_.get(), meta_buffer_.data(), _IOFBF, meta_buffer_.size());
     return 0;
   }
   if (meta || errno == EEXIST) {
     say_metafile_exists(metaname_);
-    return 19;
+    return decode_result::metafile_exists;
   }
   print(cant, metaname_.c_str());
-  return 2;
+  return decode_result::cant_open;
 }
 
 void decode_run::close_metafile() {
-  if (std::fclose(meta_) != 0) write_failed();
-  meta_ = nullptr;
+  if (std::fclose(meta_.release()) != 0) write_failed();
 }
 
 int decode_run::open_part() {
@@ -234,17 +245,38 @@ int decode_run::open_part() {
   if (ahead.holds(dir_, part_name_) && ahead.whole()) {
     source_ = &ahead;
   } else {
-    in_ = std::fopen(existing_name(dir_, part_name_).c_str(), "rb");
-    if (in_) std::setvbuf(in_, in_buffer_.data(), _IOFBF, in_buffer_.size());
+    in_.reset(std::fopen(existing_name(dir_, part_name_).c_str(), "rb"));
+    if (in_) std::setvbuf(in_.get(), in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
+    if (missing_parts) return kPartMissing;
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
     print("\nYou must have all parts to be able to decode!\n");
     print("              ===\n");
     print("Get the missing files and try again.\n");
-    return 2;
+    return decode_result::cant_open;
   }
   return 0;
+}
+
+bool decode_run::other_part_present() const {
+  for (int part = 2; part <= kMaxParts; ++part)
+    if (test_exist(existing_name(dir_, part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
+  return false;
+}
+
+// A part file that is not there: every line of the part is missing.
+void decode_run::mark_part_missing(int part) {
+  const int current = part_, current_last = f_lines_;
+  const std::string current_name = part_name_;
+  part_ = part;
+  part_name_ = part_file_name(base_, part, parts_);
+  f_lines_ = last_line_of(part);
+  print("\n'%s': Not found. Its lines are missing.\n", (dir_ + part_name_).c_str());
+  mark_missing(0, f_lines_ + 1);
+  part_ = current;
+  f_lines_ = current_last;
+  part_name_ = current_name;
 }
 
 int decode_run::read_header() {
@@ -254,20 +286,21 @@ int decode_run::read_header() {
   if (!found) {
     print("\a'%s': QORVA-startline ", part_name_.c_str());
     print("not found. Break.\n");
-    return 3;
+    return decode_result::no_start_line;
   }
   if (!mcrc(line_, 0)) rebuild(line_, kRebuildHeader);
-  if (!std::strstr(line_, "\xB0\xB1")) {
+  if (!std::strstr(line_, kMarkerStart.data())) {
     print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
     print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
     print("You will have to re-read '%s' from the mailbox\n", part_name_.c_str());
     print("after having corrected the settings.\n");
-    return 9;
+    return decode_result::bit8_stripped;
   }
   header_fields h;
-  if (const int result = check_header(h); result != 0) return result;
-  if (h.part == 1) {
-    if (h.marker[3] == '*') skip_extended_filename();
+  bool reference = false;
+  if (const int result = check_header(h, reference); result != 0) return result;
+  if (reference) {
+    if (h.part == 1 && h.marker[kMarker.size()] == kExtendedName) skip_extended_filename();
     std::strcpy(index_.full_name, index_.filename);
     rest_ = static_cast<int>(h.length % kLineBytes);
     if (rest_ == 0) rest_ = kLineBytes;
@@ -275,31 +308,30 @@ int decode_run::read_header() {
   }
   if (h.part != part_) {
     print("\a'%s': File does not contain part %03d. Break.\n", part_name_.c_str(), part_);
-    return 4;
+    return decode_result::wrong_part;
   }
-  f_lines_ = h.splitsize;
-  if (h.part == h.parts) {
-    f_lines_ = static_cast<int>(((h.length + kLineBytes - 1) / kLineBytes) % h.splitsize);
-    if (f_lines_ == 0) f_lines_ = h.splitsize;
-  }
-  --f_lines_;
-  if (part_ == 1) {
-    if (name_metafile()) return 19;
+  f_lines_ = last_line_of(part_);
+  if (!meta_) {
+    if (name_metafile()) return decode_result::metafile_exists;
     if (const int result = create_metafile(); result != 0) return result;
     print("File         Pt# of# Errors Rebuilt   Status\n");
     show(kDecoding);
+    for (int part = 1; part < part_; ++part) mark_part_missing(part);
   }
   return 0;
 }
 
-int decode_run::check_header(header_fields& h) {
+// reference: the header sets what the others must agree on. That is part
+// 1's header, or, with parts missing, the first header read.
+int decode_run::check_header(header_fields& h, bool& reference) {
   bool corrupted = engine::read_header(line_, h) < kHeaderWords;
   for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   if (std::strlen(h.marker) == kShortMarkerWord && !mcrc(line_, 0)) corrupted = true;
-  if (!corrupted && h.part == 1) corrupted = !take_reference(h);
+  reference = h.part == 1 || (missing_parts && reference_.parts == 0);
+  if (!corrupted && reference) corrupted = !take_reference(h);
   if (corrupted || !reference_.matches(h)) {
     print("'%s': Header is corrupted. Can't continue.\n", part_name_.c_str());
-    return 5;
+    return decode_result::corrupted_header;
   }
   return 0;
 }
@@ -326,7 +358,7 @@ bool decode_run::name_metafile() {
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
-  if (output.empty() || h.parts < 1 || h.splitsize == 0 || h.splitsize > kMaxLines ||
+  if (output.empty() || h.parts < 1 || h.part > h.parts || h.splitsize == 0 || h.splitsize > kMaxLines ||
       h.length <= 0 || h.length > kMaxFileLength)
     return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
@@ -366,7 +398,7 @@ void decode_run::read_lines() {
     // it would put bytes where they do not belong.
     if (number <= last || number > f_lines_) continue;
     mark_missing(last + 1, number);
-    put_bytes(meta_, line.bytes, line_length(number));
+    put_bytes(meta_.get(), line.bytes, line_length(number));
     last = number;
   }
   mark_missing(last + 1, f_lines_ + 1);
@@ -383,13 +415,17 @@ void decode_run::read_stop_line() {
   if (mcrc(line_, 0) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
 }
 
+int decode_run::last_line_of(int part) const {
+  return lines_in_part(part, parts_, index_.length, index_.splitsize) - 1;
+}
+
 void decode_run::mark_missing(int from, int to) {
   static const unsigned char zeros[kLineBytes] = {};
   for (int number = from; number < to; ++number) {
     show(kDecoding);
     ++lines_;
     index_.set_missing(global_line(number));
-    put_bytes(meta_, zeros, line_length(number));
+    put_bytes(meta_.get(), zeros, line_length(number));
     defect_ = true;
   }
 }
@@ -398,11 +434,11 @@ int decode_run::complete() {
   part_ = parts_;
   show(kDone);
   index_.lines_left = static_cast<std::int32_t>(lines_);
-  const long size = std::ftell(meta_);
+  const long size = std::ftell(meta_.get());
   if (!defect_ && size == static_cast<long>(index_.length)) return become_output(size);
   // The index info goes into the metafile this run wrote, whatever name
   // the headers give the original file.
-  if (defect_) write_index(meta_, index_, 0);
+  if (defect_) write_index_info(meta_.get(), index_);
   close_metafile();
   unfinished_.reset();
   if (defect_)
@@ -418,28 +454,28 @@ int decode_run::complete() {
       print("Of course, the cause may lie with the originating source...\n\n");
     }
   }
-  if (size == static_cast<long>(index_.length)) return 11;
+  if (size == static_cast<long>(index_.length)) return decode_result::lines_missing;
   print("\nDecoded file has wrong length! Disk full?\n");
   print("This error should never have occured.....I hoped...\n");
-  return 1;
+  return decode_result::wrong_length;
 }
 
 // The complete metafile becomes the output file. It stays open, and so
 // locked, until it has: a refused question removes it.
 int decode_run::become_output(long size) {
-  if (std::fflush(meta_) != 0) write_failed();
+  if (std::fflush(meta_.get()) != 0) write_failed();
   // The overwrite question edits the name in a buffer of at most 12
   // characters; a reduced 8.3 name always fits it.
-  char output[kReportNameWidth + 1];
-  const std::size_t length = strnlen(index_.filename, kReportNameWidth);
+  char output[kHeaderNameWidth + 1];
+  const std::size_t length = strnlen(index_.filename, kHeaderNameWidth);
   std::memcpy(output, index_.filename, length);
   output[length] = '\0';
   // An original named like its own metafile is already in place; replace()
   // would delete it before the rename.
   if (metaname_ == output) {
-    if (index_.timestamp != 0) set_filetime(meta_, index_.timestamp);
+    if (index_.timestamp != 0) set_filetime(meta_.get(), index_.timestamp);
   } else {
-    test_file(nullptr, output, 1, kReportNameWidth);
+    test_file(nullptr, output, 1, kHeaderNameWidth);
     replace(output, metaname_.c_str(), index_.timestamp);
   }
   unfinished_.reset();
@@ -459,12 +495,6 @@ int decode_file(const char* name, int flag, std::string* metafile) {
   return result;
 }
 
-void decode_n_write(std::FILE* out, const char* line, int length) {
-  unsigned char bytes[kLineBytes];
-  decode_data_line(line, bytes);
-  put_bytes(out, bytes, length);
-}
-
 void progress(const char* filename, int part, int of_parts, long errors, long rebuilt,
               const char* status) {
   // "%-12s %3d %3d %6ld  %6ld   %-30s\r" by hand. The first three columns
@@ -480,7 +510,7 @@ void progress(const char* filename, int part, int of_parts, long errors, long re
     kept.part = part;
     kept.of_parts = of_parts;
     kept.columns.clear();
-    kept.columns.left(filename, 12).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
+    kept.columns.left(filename, kHeaderNameWidth).add(" ").right(part, 3).add(" ").right(of_parts, 3).add(" ");
   }
   char counts[2 * right_room(6) + 5];
   char* end = put_right(counts, errors, 6);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/crlf.h"
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
@@ -85,13 +86,8 @@ void put_line(std::FILE* out, char* line) {
 // The end text as the last line; a line feed inside it also ends a line in
 // CR LF, as every line end of a text file does.
 void put_end_text(std::FILE* out, std::string_view text) {
-  for (std::size_t from = 0;;) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    std::fwrite(text.data() + from, 1, end - from, out);
-    std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
-    if (end == text.size()) return;
-    from = end + 1;
-  }
+  common::put_crlf(text, [out](char c) { std::fputc(c, out); });
+  std::fwrite(kLineEnd.data(), 1, kLineEnd.size(), out);
 }
 
 // Bytes of the input in part `part`: the last of several parts holds the
@@ -196,7 +192,7 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
   struct stat& info = job.input_file;
   if (fstat(fileno(job.in), &info) != 0 || !S_ISREG(info.st_mode)) {
     print("\a'%s' is not a file. Break.\n", name);
-    return 2;
+    return encode_result::cant_open;
   }
   if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
   job.ftimestamp = get_filetime(job.in);
@@ -204,17 +200,17 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
 
   if (job.length == 0) {
     print("\a'%s' is empty. Nothing to encode. Break.\n", name);
-    return 1;
+    return encode_result::failed;
   }
   if (blocksize < 0) {
     print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
-    return 1;
+    return encode_result::failed;
   }
   path_parts path = split_path(name);
   job.destname = part_base_name(path.name);
   if (job.destname.empty()) {
     print("\a'%s': no name is left for the part files. Break.\n", name);
-    return 1;
+    return encode_result::failed;
   }
   job.hdrname = header_name(job.destname, part_extension(path.ext));
   return 0;
@@ -245,7 +241,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   unique_file input(std::fopen(name, "rb"));
   if (!input) {
     print("\a'%s' not found. Break.\n", name);
-    return 2;
+    return encode_result::cant_open;
   }
   job.name = name;
   job.in = input.get();
@@ -256,11 +252,11 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const std::int64_t parts = ceil_div(job.length, job.blocksize);
   if (parts > kMaxParts) {
     parti = -1;
-    return 8;
+    return encode_result::too_many_parts;
   }
   job.parts = parti = static_cast<int>(parts);
 
-  if (_part < 0 || _part > job.parts) return 1;
+  if (_part < 0 || _part > job.parts) return encode_result::failed;
   job.single = _part != 0;
   const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
   // The part files are written in order here while the threads encode the
@@ -274,7 +270,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
     for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
     const bool written = write_part(job, part, encoded[ahead.wait(part)]);
     ahead.release(part);
-    if (!written) return 1;
+    if (!written) return encode_result::failed;
   }
   mark_success();
   return job.parts;

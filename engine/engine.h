@@ -19,6 +19,10 @@ extern int argcc;                        // rows in use, row 0 included
 extern int noquery;      // 1 = never ask before overwriting; stays set once set
 extern int statoSCELTA;  // 1 while the console only wants the part count
 extern int parti;        // parts the encoder computed, -1 above 255
+// 1 = the decoder takes the lines of a part file that is not there as
+// missing lines, as long as one part's header is readable (qorva
+// --missing-parts); 0 = a missing part stops it.
+extern int missing_parts;
 
 // Runs the operation chosen by the file name's extension; returns its result.
 int pippo();

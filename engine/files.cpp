@@ -13,6 +13,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
+#include "engine/format.h"
 #include "engine/output.h"
 #include "engine/state.h"
 
@@ -21,8 +22,6 @@ namespace engine {
 const char* const cant = "\a\n'%s': Can't open. Break.\n";
 
 namespace {
-
-constexpr int kReadWidth = 80;  // lines are read in pieces of at most 80 characters
 
 // The characters DOS refuses in a name, and the dot (the callers split it off).
 constexpr std::string_view kRemovedChars = " <>=,;:*?&[]()/.\\\"~+@";
@@ -98,19 +97,17 @@ int my_putc(int c, std::FILE* stream) {
   return c & 0xFF;
 }
 
-int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
-  // Only writing needs write access: a read-only report or correction file
-  // can still be verified. The checksum line is written into the file in
-  // place, never through a link.
-  std::FILE* file = flag == 0 ? open_for_update(filename) : std::fopen(filename, "rb");
-  if (!file) {
-    print(cant, filename);
-    return 2;
-  }
+namespace {
+
+// The line CRC of the text from the line beginning with s1 through the
+// first line beginning with s2, each line end counting as "\n"; the stream
+// is left right after that line. False, after the message, when either line
+// is missing.
+bool sum_text(std::FILE* file, const char* filename, const char* s1, const char* s2, std::uint16_t& crc) {
   const std::size_t len1 = std::strlen(s1), len2 = std::strlen(s2);
-  char line[kReadWidth + 1];
+  char line[kLineBuffer];
   bool started = false, ended = false;
-  std::uint16_t crc = 0;
+  crc = 0;
   while (!ended && my_fgets(line, kReadWidth, file)) {
     if (!started && std::strncmp(line, s1, len1) != 0) continue;
     started = true;
@@ -120,35 +117,59 @@ int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
   if (!ended) {
     print("\n\aCan't calculate CRC\n");
     print("String '%s' not found in '%s'.\nBreak.\n", started ? s2 : s1, filename);
-    std::fclose(file);
-    return 7;
   }
-  if (flag == 0) {
-    char text[16];
-    std::snprintf(text, sizeof text, "CRC %04X", crc);
-    // Switching from reading to writing needs a seek; stay where reading stopped.
-    bool ok = std::fseek(file, std::ftell(file), SEEK_SET) == 0 &&
-              std::fwrite(text, 1, 8, file) == 8;
-    if (std::fclose(file) != 0 || !ok) write_failed();
-    return 0;
+  return ended;
+}
+
+}  // namespace
+
+int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
+  return flag == 0 ? write_crc_line(filename, s1, s2) : verify_crc_line(filename, s1, s2);
+}
+
+// The checksum line is written into the file in place, never through a link.
+int write_crc_line(const char* filename, const char* s1, const char* s2) {
+  unique_file file(open_for_update(filename));
+  if (!file) {
+    print(cant, filename);
+    return crc_result::cant_open;
   }
-  bool has_crc = my_fgets(line, kReadWidth, file) && std::strncmp(line, "CRC ", 4) == 0;
-  std::fclose(file);
+  std::uint16_t crc;
+  if (!sum_text(file.get(), filename, s1, s2, crc)) return crc_result::damaged;
+  char text[16];
+  std::snprintf(text, sizeof text, "CRC %04X", crc);
+  // Switching from reading to writing needs a seek; stay where reading stopped.
+  bool ok = std::fseek(file.get(), std::ftell(file.get()), SEEK_SET) == 0 &&
+            std::fwrite(text, 1, 8, file.get()) == 8;
+  if (std::fclose(file.release()) != 0 || !ok) write_failed();
+  return crc_result::ok;
+}
+
+// Only writing needs write access: a read-only report or correction file
+// can still be verified.
+int verify_crc_line(const char* filename, const char* s1, const char* s2) {
+  unique_file file(std::fopen(filename, "rb"));
+  if (!file) {
+    print(cant, filename);
+    return crc_result::cant_open;
+  }
+  std::uint16_t crc;
+  if (!sum_text(file.get(), filename, s1, s2, crc)) return crc_result::damaged;
+  char line[kLineBuffer];
+  bool has_crc = my_fgets(line, kReadWidth, file.get()) && std::strncmp(line, "CRC ", 4) == 0;
+  file.reset();
   if (!has_crc) {
     print("\n'%s': no CRC found.\n(File may be corrupted or from version earlier than QORVA v1.5)\n",
           filename);
-    return 17;
+    return crc_result::no_checksum;
   }
-  if (get_hex(line + 4) == crc) return 0;
+  if (get_hex(line + 4) == crc) return crc_result::ok;
   print("\a\n'%s' is corrupted. Break.\n", filename);
-  return 7;
+  return crc_result::damaged;
 }
 
 int test_exist(const char* filename) {
-  std::FILE* file = std::fopen(filename, "rb");
-  if (!file) return 1;
-  std::fclose(file);
-  return 0;
+  return unique_file(std::fopen(filename, "rb")) ? 0 : 1;
 }
 
 std::string existing_name(const std::string& dir, const std::string& name) {
@@ -200,7 +221,7 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
 }
 
 int copy_file(const char* destination, const char* source, std::uint32_t timestamp) {
-  std::FILE* in = std::fopen(source, "rb");
+  unique_file in(std::fopen(source, "rb"));
   if (!in) {
     print(cant, source);
     return 2;
@@ -210,12 +231,12 @@ int copy_file(const char* destination, const char* source, std::uint32_t timesta
   bool ok = out != nullptr;
   char block[kBufLen];
   while (ok) {
-    std::size_t got = std::fread(block, 1, sizeof block, in);
+    std::size_t got = std::fread(block, 1, sizeof block, in.get());
     if (got == 0) break;
     ok = std::fwrite(block, 1, got, out.get()) == got;
   }
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
+  ok = ok && !std::ferror(in.get());
+  in.reset();
   if (out) {
     if (ok && timestamp) set_filetime(out.get(), timestamp);
     ok = close_output(out) == 0 && ok;
@@ -239,10 +260,7 @@ void replace(const char* old_name, const char* new_name, std::uint32_t timestamp
     }
   }
   if (!timestamp) return;
-  if (std::FILE* file = open_for_update(old_name)) {
-    set_filetime(file, timestamp);
-    std::fclose(file);
-  }
+  if (const unique_file file{open_for_update(old_name)}) set_filetime(file.get(), timestamp);
 }
 
 void kill_dest(std::FILE* input, std::FILE* output, const char* filename) {
@@ -264,34 +282,6 @@ void build_DOS_name(char* name) {
     *kept++ = static_cast<char>(c);
   }
   *kept = '\0';
-}
-
-std::uint32_t dos_time_from_unix(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return 0;
-  int year = local.tm_year + 1900;
-  // The packed date holds the years 1980 to 2107 only.
-  if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
-  if (year > 2107) year = 2107;
-  return static_cast<std::uint32_t>(year - 1980) << 25 |
-         static_cast<std::uint32_t>(local.tm_mon + 1) << 21 |
-         static_cast<std::uint32_t>(local.tm_mday) << 16 |
-         static_cast<std::uint32_t>(local.tm_hour) << 11 |
-         static_cast<std::uint32_t>(local.tm_min) << 5 |
-         static_cast<std::uint32_t>(local.tm_sec / 2);
-}
-
-std::int64_t unix_time_from_dos(std::uint32_t timestamp) {
-  std::tm local{};
-  local.tm_year = static_cast<int>(timestamp >> 25) + 80;
-  local.tm_mon = static_cast<int>((timestamp >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((timestamp >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((timestamp >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((timestamp >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(timestamp & 0x1F) * 2;
-  local.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&local));
 }
 
 std::uint32_t get_filetime(std::FILE* stream) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "common/dos_time.h"
+
 namespace engine {
 
 // A stream closed when it goes out of scope.
@@ -30,11 +32,21 @@ int my_putc(int c, std::FILE* stream);
 // Ends the program with my_putc's message (exit code 1).
 [[noreturn]] void write_failed();
 
+// The results of crc_file and the two routines it chooses between.
+namespace crc_result {
+enum code : int {
+  ok = 0,
+  cant_open = 2,
+  damaged = 7,       // start or end line missing, or the checksum is wrong
+  no_checksum = 17,  // no checksum line after the end line
+};
+}  // namespace crc_result
+
 // Writes (flag 0) or verifies the checksum line that follows the line
 // beginning with s2, over the text from the line beginning with s1.
-// 0 success, 2 cannot open, 7 start or end line missing or checksum wrong,
-// 17 no checksum line.
 int crc_file(const char* filename, const char* s1, const char* s2, int flag);
+int write_crc_line(const char* filename, const char* s1, const char* s2);
+int verify_crc_line(const char* filename, const char* s1, const char* s2);
 
 // 0 when the file can be opened for reading, else 1.
 int test_exist(const char* filename);
@@ -72,7 +84,7 @@ std::uint32_t get_filetime(std::FILE* stream);
 void set_filetime(std::FILE* stream, std::uint32_t timestamp);
 
 // Conversions between DOS packed local time and seconds since 1970.
-std::uint32_t dos_time_from_unix(std::int64_t seconds);
-std::int64_t unix_time_from_dos(std::uint32_t timestamp);
+using common::dos_time_from_unix;
+using common::unix_time_from_dos;
 
 }  // namespace engine

@@ -13,9 +13,9 @@ namespace engine {
 
 namespace {
 
+constexpr int kValueBits = 31;    // the data bits of one base-216 group
 constexpr int kGroups = 8;        // 31-bit values per half
 constexpr int kGroupChars = 4;    // base-216 digits per value
-constexpr int kDataChars = 64;    // positions 0 to 63
 constexpr std::uint32_t kValueMask = 0x7FFFFFFF;
 
 template <typename Word>
@@ -39,7 +39,7 @@ Word load_big_endian(const unsigned char* bytes) {
 // they start in; the last is the low 31 bits of the half's last four bytes.
 void pack_half(const unsigned char* bytes, std::uint32_t* values) {
   for (int i = 0; i < kGroups - 1; ++i) {
-    const int bit = 31 * i;
+    const int bit = kValueBits * i;
     const std::uint64_t window = load_big_endian<std::uint64_t>(bytes + bit / 8);
     values[i] = static_cast<std::uint32_t>((window << (bit % 8)) >> 33);
   }
@@ -53,7 +53,7 @@ void unpack_half(const std::uint32_t* values, unsigned char* bytes) {
   std::uint64_t words[4] = {};
   for (int i = 0; i < kGroups; ++i) {
     const std::uint64_t v = values[i] & kValueMask;
-    const int bit = 31 * i, word = bit / 64, free_below = 64 - 31 - bit % 64;
+    const int bit = kValueBits * i, word = bit / 64, free_below = 64 - kValueBits - bit % 64;
     if (free_below >= 0) {
       words[word] |= v << free_below;
     } else {
@@ -94,9 +94,11 @@ void encode_data_line(char* line, const unsigned char* bytes, int linenumber) {
   const auto* data = reinterpret_cast<const unsigned char*>(line);
   const std::uint16_t csequence = crc_forward(data, kDataChars);
   const std::uint16_t reverse = crc_reverse(data, kDataChars);
-  std::uint32_t v = static_cast<std::uint32_t>(linenumber & 0x1FF) << 14 | (csequence & 0x3FFF);
-  put_base216(line + kDataChars, v, 3);
-  put_crc2(line, crc_combine(line_crc_reverse(line + kDataChars, 2), reverse, kDataChars));
+  std::uint32_t v = (static_cast<std::uint32_t>(linenumber) & kLineNumberMask) << kLineNumberShift |
+                    (csequence & kLineSumMask);
+  put_base216(line + kLineNumberAt, v, kLineNumberDigits);
+  put_crc2(line, crc_combine(line_crc_reverse(line + kLineNumberAt, kLastCovered - kLineNumberAt), reverse,
+                             kDataChars));
 }
 
 void decode_data_line(const char* line, unsigned char* bytes) {
@@ -109,13 +111,13 @@ void decode_data_line(const char* line, unsigned char* bytes) {
 bool data_line_ok(const char* line, int& linenumber) {
   std::uint16_t stored;
   crc_n_lnum(stored, linenumber, line);
-  return (line_crc(line, kDataChars) & 0x3FFF) == stored;
+  return (line_crc(line, kDataChars) & kLineSumMask) == stored;
 }
 
 void format_header_line(char* line, int part, int parts, const char* hdrname, long length,
                         int lines, int n) {
   std::snprintf(line, kLineBuffer, " go_qv. %03d of %03d %-12s %07ld %04X %03X (QORVA v2.0) %s%c",
-                part, parts, hdrname, length, static_cast<unsigned>(lines * 64),
+                part, parts, hdrname, length, static_cast<unsigned>(lines * kDataChars),
                 static_cast<unsigned>(n), kMarker.data(), extended);
   add_frame_checks(line);
 }
@@ -148,8 +150,8 @@ bool is_stop_line(const char* line) {
 int read_header(const char* line, header_fields& fields) {
   char skip[kLineBuffer], lines_field[kLineBuffer];
   fields = header_fields{};
-  if (std::strlen(line) < 8) return 0;
-  int read = std::sscanf(line + 8, "%d %80s %d %80s %ld %80s %80s %80s %80s %80s", &fields.part,
+  if (std::strlen(line) < kHeaderFieldsAt) return 0;
+  int read = std::sscanf(line + kHeaderFieldsAt, "%d %80s %d %80s %ld %80s %80s %80s %80s %80s", &fields.part,
                          skip, &fields.parts, fields.filename, &fields.length, skip, lines_field,
                          skip, skip, fields.marker);
   if (read >= 7) fields.splitsize = get_hex(lines_field);
@@ -176,6 +178,12 @@ path_parts split_path(std::string_view path) {
 
 std::string part_base_name(std::string_view name) { return cleaned(name, kBaseWidth); }
 std::string part_extension(std::string_view ext) { return cleaned(ext, kExtWidth); }
+
+int lines_in_part(int part, int parts, long length, int n) {
+  if (part != parts) return n;
+  const int rest = static_cast<int>(((length + kLineBytes - 1) / kLineBytes) % n);
+  return rest == 0 ? n : rest;
+}
 
 std::string part_file_name(std::string_view base, int part, int parts) {
   char suffix[8];

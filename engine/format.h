@@ -13,18 +13,38 @@ constexpr int kLineBytes = 62;       // bytes of the original file per data line
 constexpr int kHalfBytes = 31;       // a data line is two halves of 31 bytes
 constexpr int kLineChars = 69;       // characters of a framed line
 constexpr int kDiskLine = 71;        // a framed line with its CR LF
-constexpr int kLineBuffer = 81;      // room for any framed line and its NUL
 constexpr int kMaxLines = 512;       // lines per part
 constexpr int kMaxParts = 255;
 constexpr long kMaxFileLength = static_cast<long>(kMaxParts) * kMaxLines * kLineBytes;  // 8094720
-constexpr int kHeaderNameWidth = 12; // NAME.EXT
+constexpr int kHeaderNameWidth = 12; // NAME.EXT, also the longest name typed at a question
 constexpr int kBaseWidth = 8;
 constexpr int kExtWidth = 3;
 
+// Where the checks stand in a framed line.
+constexpr int kDataChars = 64;               // positions 0 to 63: a data line's characters
+constexpr int kLineNumberAt = 64;            // 64 to 66: line number and line checksum
+constexpr int kLineNumberDigits = 3;         // one base-216 number
+constexpr int kLineNumberShift = 14;         // the line number stands above the checksum
+constexpr std::uint32_t kLineNumberMask = 0x1FF;  // 9 bits: 0 to 511
+constexpr std::uint16_t kLineSumMask = 0x3FFF;    // the line checksum's 14 bits
+constexpr int kLastCovered = 66;             // the second checksum runs from 66 down to 0
+constexpr int kSecondSumAt = 67;             // 67 and 68: the second checksum
+constexpr int kSecondSumDigits = 2;
+constexpr std::uint16_t kSecondSumMask = 0x7FFF;  // its 15 bits
+
 constexpr std::string_view kMarker = "\xB0\xB1\xB2";  // the marker of header and stop lines
+constexpr std::string_view kMarkerStart = "\xB0\xB1";  // what finds the marker; NUL-terminated
+static_assert(kMarker.starts_with(kMarkerStart));
 constexpr int kMarkerPos = 62;
+constexpr int kCheckCharOffset = 4;  // the check character stands at marker position + 4
 constexpr char extended = '\xDB';  // written after the marker of every header and stop line
+constexpr char kExtendedName = '*';  // in its place: an extended-filename line follows
+
+// Received text is read in pieces of at most 80 characters (my_fgets).
+constexpr int kReadWidth = 80;
+constexpr int kLineBuffer = kReadWidth + 1;  // room for any framed line and its NUL
 constexpr std::string_view kHeaderStart = " go_qv.";
+constexpr int kHeaderFieldsAt = 8;  // the header's words begin after " go_qv. "
 constexpr std::string_view kStopStart = " stop_qv";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -74,6 +94,10 @@ path_parts split_path(std::string_view path);
 // and cut to 8 and 3 characters.
 std::string part_base_name(std::string_view name);
 std::string part_extension(std::string_view ext);
+
+// The lines part `part` of `parts` holds when the file has `length` bytes
+// and n lines per part: n, and the last part what is left.
+int lines_in_part(int part, int parts, long length, int n);
 
 // name.qvl for a single part, else name.p01 ... name.pff.
 std::string part_file_name(std::string_view base, int part, int parts);

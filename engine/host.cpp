@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "common/format.h"
 #include "engine/engine.h"
 #include "engine/output.h"
 #include "engine/state.h"
@@ -19,6 +19,7 @@ int argcc;
 int noquery;
 int statoSCELTA;
 int parti;
+int missing_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
@@ -83,26 +84,11 @@ void set_host(Host h) {
 const Host& host() { return current_host(); }
 
 void print(const char* format, ...) {
-  char small[256];
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(small, sizeof small, format, args);
+  const std::string text = common::vformat(format, args);
   va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(again);
-    host().write(std::string_view(small, n));
-    return;
-  }
-  std::vector<char> large(static_cast<std::size_t>(n) + 1);
-  std::vsnprintf(large.data(), large.size(), format, again);
-  va_end(again);
-  host().write(std::string_view(large.data(), n));
+  host().write(text);
 }
 
 void print_text(std::string_view text) { host().write(text); }
@@ -128,6 +114,7 @@ void reset() {
   noquery = 0;
   statoSCELTA = 0;
   parti = 0;
+  missing_parts = 0;
   endstr.reset();
   buflen = kBufLen;
   work_threads = kWorkThreads;

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
+#include "common/format.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/operations.h"
@@ -39,23 +41,7 @@ void put_bytes(std::FILE* file, std::string_view bytes) {
 
 // Text files of the engine end their lines in CR LF.
 void put_text(std::FILE* file, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') my_putc('\r', file);
-    my_putc(c, file);
-  }
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string text(static_cast<std::size_t>(std::vsnprintf(nullptr, 0, format, args)), '\0');
-  va_end(args);
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
+  common::put_crlf(text, [file](char c) { my_putc(c, file); });
 }
 
 // Calls visit(first, end) for every maximal run of missing lines, in order.
@@ -123,13 +109,13 @@ void add_missing_line_list(std::string& text, const m_index& index) {
 }
 
 std::string error_report(const m_index& index, const std::string& report_name) {
-  std::string text = formatted(" go_text. %s\n", to_upper(report_name).c_str());
-  text += formatted("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
+  std::string text = common::format(" go_text. %s\n", to_upper(report_name).c_str());
+  text += common::format("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
                     index.splitsize);
-  if (std::strcmp(index.full_name, index.filename) != 0) text += formatted(" /%s/", index.full_name);
-  text += formatted(" %lu\n", static_cast<unsigned long>(index.length));
+  if (std::strcmp(index.full_name, index.filename) != 0) text += common::format(" /%s/", index.full_name);
+  text += common::format(" %lu\n", static_cast<unsigned long>(index.length));
   add_missing_line_list(text, index);
-  text += formatted("[%lX]\n", static_cast<unsigned long>(index.timestamp));
+  text += common::format("[%lX]\n", static_cast<unsigned long>(index.timestamp));
   text += "00\n________\n stop_text.\n";
   if (endstr) text += *endstr + "\n";
   return text;
@@ -296,8 +282,8 @@ unique_file open_regular(const char* name) {
 // index info that no other run is writing: what an interrupted run left.
 unique_file open_leftover(const char* name) {
   unique_file meta = open_regular(name);
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), index)) return nullptr;
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  if (!meta || !lock_output(meta.get(), name) || index_info_found(meta.get(), *index)) return nullptr;
   return meta;
 }
 
@@ -308,22 +294,27 @@ int read_index(std::FILE* file, m_index& index) {
 }
 
 int write_index(std::FILE* file, const m_index& index, int flag) {
-  if (flag != 0) {
-    std::string list;
-    add_missing_line_list(list, index);
-    put_text(file, list);
-    return 0;
-  }
+  if (flag != 0) write_missing_list(file, index);
+  else write_index_info(file, index);
+  return 0;
+}
+
+void write_index_info(std::FILE* file, const m_index& index) {
   char* bytes = nullptr;
   std::size_t size = 0;
-  std::FILE* info = open_memstream(&bytes, &size);
+  unique_file info(open_memstream(&bytes, &size));
   if (!info) write_failed();
-  put_index_info(info, index);
-  std::fclose(info);
+  put_index_info(info.get(), index);
+  info.reset();  // sets bytes and size
   const std::string fresh(bytes, size);
   std::free(bytes);
   if (std::fflush(file) != 0 || !replace_index_info(fileno(file), index.length, fresh)) write_failed();
-  return 0;
+}
+
+void write_missing_list(std::FILE* file, const m_index& index) {
+  std::string list;
+  add_missing_line_list(list, index);
+  put_text(file, list);
 }
 
 bool metafile_in_the_way(const char* name) {
@@ -343,17 +334,17 @@ int w_index_err(const m_index& index, int flag) {
   if (base.empty()) {
     // The name is received data: it is not shown.
     print("\a\nThe index info names no usable file. Break.\n");
-    return 2;
+    return report_result::cant_open;
   }
   if (flag == 0) {
     const std::string metafile = existing_name("", base + ".qmf");
-    std::FILE* meta = open_for_update(metafile.c_str());
+    unique_file meta(open_for_update(metafile.c_str()));
     if (!meta) {
       print(cant, metafile.c_str());
-      return 2;
+      return report_result::cant_open;
     }
-    write_index(meta, index, 0);
-    if (std::fclose(meta) != 0) write_failed();
+    write_index_info(meta.get(), index);
+    if (std::fclose(meta.release()) != 0) write_failed();
   }
   const std::string report_name = base + ".err";
   char query_name[kHeaderNameWidth + 1];
@@ -362,7 +353,7 @@ int w_index_err(const m_index& index, int flag) {
   unique_output report = open_output(report_name.c_str());
   if (!report) {
     print(cant, report_name.c_str());
-    return 2;
+    return report_result::cant_open;
   }
   {
     // A report cut short by a failed write is not left to be sent.
@@ -370,28 +361,28 @@ int w_index_err(const m_index& index, int flag) {
     put_text(report.get(), error_report(index, report_name));
     if (close_output(report) != 0) write_failed();
   }
-  crc_file(report_name.c_str(), kReportStart, kReportEnd, 0);
-  return 0;
+  write_crc_line(report_name.c_str(), kReportStart, kReportEnd);
+  return report_result::written;
 }
 
 int make_new_err(const char* name) {
   print("-----------------------\nRecreating error report\n-----------------------\n\n");
   const path_parts path = split_path(name);
-  std::FILE* meta = std::fopen(existing_name(path.dir, path.name + path.ext).c_str(), "rb");
+  unique_file meta(std::fopen(existing_name(path.dir, path.name + path.ext).c_str(), "rb"));
   if (!meta) {
     print(cant, name);
-    return 2;
+    return report_result::cant_open;
   }
-  static m_index index;  // 16 KB of bitmap: kept off the stack
-  const int found = read_index(meta, index);
-  std::fclose(meta);
+  const auto index = std::make_unique<m_index>();  // 16 KB of bitmap: kept off the stack
+  const int found = read_index(meta.get(), *index);
+  meta.reset();
   if (found != 0) {
     print("\aInvalid index info.\n");
-    return 7;
+    return report_result::invalid_index;
   }
-  if (const int result = w_index_err(index, 1); result != 0) return result;
+  if (const int result = w_index_err(*index, 1); result != 0) return result;
   print("Error report has been recreated from '%s'.\n", name);
-  return 0;
+  return report_result::written;
 }
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/operations.h"
+
 namespace engine {
 
 constexpr std::uint32_t kBitmapWords = 8160;
@@ -48,11 +50,14 @@ void write_uint(std::FILE* file, std::uint16_t value);
 // or the file ends inside it.
 int read_index(std::FILE* file, m_index& index);
 
-// flag 0: writes the index info at offset index.length of the open
-// metafile and cuts the file after it; a failed write leaves the index info
-// it replaces in force and ends the program. flag 1: writes the
-// missing-line list of an error report at the current position. Always 0.
+// flag 0: write_index_info, flag 1: write_missing_list. Always 0.
 int write_index(std::FILE* file, const m_index& index, int flag);
+// Writes the index info at offset index.length of the open metafile and
+// cuts the file after it; a failed write leaves the index info it replaces
+// in force and ends the program.
+void write_index_info(std::FILE* file, const m_index& index);
+// Writes the missing-line list of an error report at the current position.
+void write_missing_list(std::FILE* file, const m_index& index);
 
 // Whether something under name keeps a decode from making its metafile
 // there: a metafile with index info, one that another run is writing, or
@@ -67,8 +72,8 @@ bool remove_leftover_metafile(const char* name);
 // Writes the error report NAME.err (NAME: the base of index.filename) with
 // its checksum line, after the overwrite question when NAME.err exists;
 // with flag 0 it first writes the index info into the metafile NAME.qmf.
-// 0, or 2 after a message when the metafile cannot be opened, the report
-// cannot be created or index.filename names no file.
+// A report_result: cant_open after a message when the metafile cannot be
+// opened, the report cannot be created or index.filename names no file.
 int w_index_err(const m_index& index, int flag);
 
 }  // namespace engine

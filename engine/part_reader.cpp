@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kReadWidth = 80;  // the decoder's line width
-
 void work_out(part_line& line) {
   int number = 0;
   line.ok = data_line_ok(line.text, number);
@@ -60,20 +58,19 @@ void part_lines::read() {
   if (fd < 0) fd = open(existing_name(dir_, name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
   struct stat info;
-  std::FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  const unique_file file(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr);
   if (!file) {
     close(fd);
     whole_ = false;
     return;
   }
   found_ = true;
-  std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
-  while (read_part_line(file, lines_[count_]))
+  std::setvbuf(file.get(), buffer_.data(), _IOFBF, buffer_.size());
+  while (read_part_line(file.get(), lines_[count_]))
     if (++count_ > kAheadLines) {
       whole_ = false;
       break;
     }
-  std::fclose(file);
 }
 
 }  // namespace engine

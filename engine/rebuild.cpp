@@ -10,7 +10,6 @@
 namespace engine {
 namespace {
 
-constexpr int kLastCovered = 66;    // the second checksum covers 66 down to 0
 constexpr unsigned char kBlank = ' ';
 
 using Candidates = std::array<unsigned char, kCodeSize>;
@@ -29,7 +28,7 @@ std::uint16_t reverse_crc(std::uint16_t crc, const char* line, int from) {
   return crc;
 }
 
-std::uint16_t second_checksum(std::uint16_t crc) { return crc & 0x7FFF; }
+std::uint16_t second_checksum(std::uint16_t crc) { return crc & kSecondSumMask; }
 
 bool own_check_holds(char* candidate, int flag) {
   if (flag != kRebuildData) return mcrc(candidate, 0) == 1;
@@ -70,10 +69,11 @@ int substitute(char* line, int flag) {
 }
 
 int insert(char* line, int flag) {
-  // The first candidate: a character goes in at 66, the rest moves right.
+  // The first candidate: a character goes in at the last covered position,
+  // the rest (the second checksum and the NUL) moves right.
   char candidate[kLineChars + 2];
   std::memcpy(candidate, line, kLastCovered);
-  std::memcpy(candidate + kLastCovered + 1, line + kLastCovered, 4);  // 66..68 and NUL
+  std::memcpy(candidate + kLastCovered + 1, line + kLastCovered, kLineChars - kLastCovered + 1);
   return search_one_place(line, candidate, flag, [line](int j) { return line[j - 1]; });
 }
 

@@ -17,10 +17,7 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kFullLength = 70;  // 69 characters and "\n"
-constexpr int kTopPosition = 66;         // the second checksum covers 66 .. 0
-constexpr int kSecondSumAt = 67;
-constexpr unsigned kSecondSumMask = 0x7FFF;
+constexpr std::size_t kFullLength = kLineChars + 1;  // and "\n"
 constexpr std::uint16_t kDroppedBit = 0x8000;  // the CRC bit the mask drops
 constexpr int kBlankIndex = kCodeSize - 1;     // frame lines try the blank in its place
 
@@ -110,8 +107,8 @@ std::uint16_t dropped_at(int j) { return crc_unshift(kDroppedBit, j); }
 // Changing j: base = whole ^ damaged[j] * x^(8j), so the solution is
 // whole ^ expected scaled, plus the damaged character.
 bool solve_changed(const Search& s, unsigned char* out) {
-  const std::uint16_t wanted = crc_reverse(s.damaged, kTopPosition + 1) ^ s.expected;
-  for (int j = kTopPosition; j >= 0; --j)
+  const std::uint16_t wanted = crc_reverse(s.damaged, kLastCovered + 1) ^ s.expected;
+  for (int j = kLastCovered; j >= 0; --j)
     if (try_position(s, j, crc_unshift(wanted, j) ^ s.damaged[j], dropped_at(j), out)) return true;
   return false;
 }
@@ -121,10 +118,10 @@ bool solve_changed(const Search& s, unsigned char* out) {
 // holds the expected checksum).
 bool solve_lost(const Search& s, unsigned char* out) {
   const auto& shifted = crc_shift_table;
-  std::uint16_t below = crc_reverse(s.damaged, kTopPosition) ^ s.expected;
+  std::uint16_t below = crc_reverse(s.damaged, kLastCovered) ^ s.expected;
   std::uint16_t moved = 0;
-  for (int j = kTopPosition; j >= 0; --j) {
-    if (j < kTopPosition) {
+  for (int j = kLastCovered; j >= 0; --j) {
+    if (j < kLastCovered) {
       below ^= shifted[j][s.damaged[j]];
       moved ^= shifted[j][s.damaged[j]];
     }
@@ -168,7 +165,7 @@ int rebuild(char* line, int flag) {
   // The expected second checksum is read from the first candidate: after an
   // insertion or a deletion it stands at positions 67 and 68 again.
   unsigned char candidate[kFullLength + 1];
-  build_candidate(s, fault == Fault::doubled ? kSecondSumAt : kTopPosition, code[0], candidate);
+  build_candidate(s, fault == Fault::doubled ? kSecondSumAt : kLastCovered, code[0], candidate);
   std::uint16_t expected;
   crc2(expected, reinterpret_cast<char*>(candidate));
   s.expected = expected;

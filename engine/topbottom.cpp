@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/crlf.h"
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/state.h"
@@ -12,8 +13,6 @@
 namespace engine {
 
 namespace {
-
-constexpr int kMarkerLineWidth = 80;
 
 // How the reading of one section ended.
 enum class SectionEnd { at_sign, end_of_file };
@@ -52,8 +51,8 @@ SectionEnd read_section(std::FILE* file, char* text) {
 // Reads the marker line; when it matches, the section's text follows.
 SectionEnd read_marked_section(std::FILE* file, const char* marker, char* text) {
   text[0] = '\0';
-  char line[kMarkerLineWidth + 1];
-  if (!my_fgets(line, kMarkerLineWidth, file) || strncasecmp(line, marker, std::strlen(marker)) != 0)
+  char line[kReadWidth + 1];
+  if (!my_fgets(line, kReadWidth, file) || strncasecmp(line, marker, std::strlen(marker)) != 0)
     return SectionEnd::end_of_file;
   return read_section(file, text);
 }
@@ -63,11 +62,7 @@ void put_text(std::FILE* out, const std::string& text) {
 }
 
 void put_char(std::FILE* out, char c) {
-  if (c == '\n') {
-    put_text(out, std::string(kLineEnd));
-  } else {
-    my_putc(c, out);
-  }
+  common::put_crlf(c, [out](char byte) { my_putc(byte, out); });
 }
 
 std::string hex2(int value, bool upper) {
@@ -80,16 +75,15 @@ std::string hex2(int value, bool upper) {
 
 int read_tb(const char* name, char* top, char* bottom) {
   top[0] = bottom[0] = '\0';
-  std::FILE* file = std::fopen(name, "rb");
+  const unique_file file(std::fopen(name, "rb"));
   if (!file) {
     print(cant, name);
     return 2;
   }
-  read_marked_section(file, "@@TOP\n", top);
+  read_marked_section(file.get(), "@@TOP\n", top);
   // Only a section ended by "@" can be followed by another "@@BOTTOM".
-  while (read_marked_section(file, "@@BOTTOM\n", bottom) == SectionEnd::at_sign) {
+  while (read_marked_section(file.get(), "@@BOTTOM\n", bottom) == SectionEnd::at_sign) {
   }
-  std::fclose(file);
   return 0;
 }
 

@@ -37,8 +37,6 @@ bool written_before_a_line_end(const std::string& before, const std::string& aft
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool tables = (engine::init_crctab(), true);
-  (void)tables;
   const std::string text(fuzz::as_text(data, size));
   fuzz::enter_work_dir();
   for (const Guard& guard : kGuards) {

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const fs::path root = fs::absolute(argv[1]);
   SeedDir decode(root, "fuzz_decode"), correct(root, "fuzz_correct"), correct_meta(root, "fuzz_correct_meta"),
       read_index(root, "fuzz_read_index"), crc_file(root, "fuzz_crc_file"), report(root, "fuzz_error_report"),
-      read_tb(root, "fuzz_read_tb"), my_fgets(root, "fuzz_my_fgets");
+      read_tb(root, "fuzz_read_tb"), my_fgets(root, "fuzz_my_fgets"), scan(root, "fuzz_scan");
 
   for (const fuzz::TransferShape& shape : kShapes) {
     fuzz::Transfer t = fuzz::make_transfer(shape);
@@ -89,6 +89,14 @@ int main(int argc, char** argv) {
     my_fgets.add(t.damaged.front());
     my_fgets.add(with_line_ends(t.report, "\r"));
     my_fgets.add(with_line_ends(t.report, "\n"));
+    // A captured session: the parts as mailbox messages, the damaged ones
+    // again, the report and the correction files, with two kinds of line end.
+    std::string capture;
+    for (const std::string& part : t.parts) capture += "From: QQ0QQQ\r\nSubject: part\r\n\r\n" + part + "73\r\n";
+    for (const std::string& part : t.damaged) capture += with_line_ends(part, "\n");
+    capture += t.report;
+    for (const std::string& correction : t.corrections) capture += with_line_ends(correction, "\r");
+    scan.add(capture);
   }
   for (const char* text : kTemplates) read_tb.add(text);
   return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437.h"
+
 namespace platform::cp437 {
 
 // The characters the program draws with.
@@ -20,8 +22,10 @@ constexpr char kDoubleHorizontal = '\xCD';   // ═
 constexpr char kDoubleVertical = '\xBA';     // ║
 constexpr char kSingleVertical = '\xB3';     // │
 
-// The glyph the PC screen shows for a byte, control codes included.
-char32_t glyph(unsigned char c);
+// The glyph the PC screen shows for a byte, control codes included, and the
+// byte of a glyph (used for typed characters).
+using common::cp437::from_unicode;
+using common::cp437::glyph;
 
 // A code page 437 name as host (UTF-8) bytes: below 0x80 unchanged.
 std::string to_utf8(std::string_view name);
@@ -29,9 +33,6 @@ std::string to_utf8(std::string_view name);
 // A host name in code page 437; nullopt when it is not valid UTF-8 or holds
 // a character the code page lacks.
 std::optional<std::string> from_utf8(std::string_view name);
-
-// The byte whose glyph is c, or nullopt (used for typed characters).
-std::optional<unsigned char> from_unicode(char32_t c);
 
 // Case of the DOS name rules: only a-z change.
 char upper(char c);

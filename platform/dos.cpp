@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ctime>
 
+#include "common/dos_time.h"
 #include "platform/cp437.h"
 #include "platform/dosnames.h"
 
@@ -20,9 +20,6 @@ struct DirEntry {
 };
 
 namespace {
-
-constexpr int kFirstYear = 1980;
-constexpr int kLastYear = 2107;
 
 // An 8.3 name or pattern as its 11 FCB places, "*" filling with "?".
 std::string fcb_form(std::string_view name) {
@@ -56,24 +53,6 @@ bool matches(std::string_view name, std::string_view pattern) {
 
 bool has_wildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-void pack_time(std::time_t mtime, unsigned short& date, unsigned short& time) {
-  std::tm tm{};
-  localtime_r(&mtime, &tm);
-  const int year = tm.tm_year + 1900;
-  if (year < kFirstYear) {
-    date = 1 << 5 | 1;
-    time = 0;
-    return;
-  }
-  if (year > kLastYear) {
-    date = static_cast<unsigned short>((kLastYear - kFirstYear) << 9 | 12 << 5 | 31);
-    time = static_cast<unsigned short>(23 << 11 | 59 << 5 | 29);
-    return;
-  }
-  date = static_cast<unsigned short>((year - kFirstYear) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  time = static_cast<unsigned short>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
-
 // The entry for a host file or directory; nullopt for anything else.
 std::optional<DirEntry> describe(const std::string& host, std::string_view dos_name, bool hidden) {
   struct stat st {};
@@ -86,7 +65,9 @@ std::optional<DirEntry> describe(const std::string& host, std::string_view dos_n
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(host.c_str(), W_OK) != 0)
     e.attrib |= attr::kReadOnly;
   if (hidden) e.attrib |= attr::kHidden;
-  pack_time(st.st_mtime, e.date, e.time);
+  const std::uint32_t packed = common::dos_time_from_unix(st.st_mtime);
+  e.date = common::dos_date(packed);
+  e.time = common::dos_time(packed);
   return e;
 }
 

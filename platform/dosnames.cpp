@@ -188,6 +188,8 @@ std::vector<Entry> list(const std::string& host_dir) {
   return entries;
 }
 
+void forget_aliases() { given_in.clear(); }
+
 std::optional<std::string> to_host(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {

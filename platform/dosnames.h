@@ -30,4 +30,7 @@ std::optional<std::string> to_host(std::string_view dos_path);
 // The host current directory as a DOS path ("C:\HOME\OP").
 std::string current_dos_dir();
 
+// Forgets every alias given (part of platform::reset).
+void forget_aliases();
+
 }  // namespace platform::dosnames

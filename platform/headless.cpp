@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "platform/reset.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
@@ -97,9 +98,7 @@ void start(long clock) {
   auto b = std::make_unique<Headless>(clock);
   current = b.get();
   set_backend(std::move(b));
-  reset_screen();
-  reset_keyboard();
-  forget_interrupt();
+  platform::reset();
 }
 
 void keys(std::initializer_list<int> values) {

@@ -26,7 +26,7 @@ struct Tone {
   long seconds;
 };
 
-// Installs a fresh headless backend and clears the screen model.
+// Installs a fresh headless backend and resets the host layer (platform/reset.h).
 void start(long clock = 1'000'000'000);
 
 void keys(std::initializer_list<int> values);

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "common/crlf.h"
+#include "common/format.h"
 #include "platform/backend.h"
 #include "platform/system.h"
 
@@ -70,18 +71,6 @@ void put(unsigned char c) {
   }
 }
 
-std::string format(const char* fmt, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(out.data(), out.size(), fmt, args);
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 }  // namespace
 
 void window(int left, int top, int right, int bottom) {
@@ -126,16 +115,13 @@ void putch(char c) { cputs(std::string_view(&c, 1)); }
 void cprintf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const std::string text = format(fmt, args);
+  const std::string text = common::vformat(fmt, args);
   va_end(args);
   cputs(text);
 }
 
 void write_stdout(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\n') put('\r');
-    put(static_cast<unsigned char>(c));
-  }
+  common::put_crlf(text, [](char c) { put(static_cast<unsigned char>(c)); });
   backend().present(false);
 }
 

@@ -6,17 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/colors.h"
+
 namespace platform {
 
 constexpr int kScreenWidth = 80;
 constexpr int kScreenHeight = 25;
 constexpr int kScreenBytes = kScreenWidth * kScreenHeight * 2;  // gettext of it all
 
-// The colours the program uses by name (foreground 0-15, background 0-7).
-namespace color {
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 7, kLightGreen = 10, kLightCyan = 11, kYellow = 14,
-              kWhite = 15;
-}  // namespace color
+namespace color = common::color;
 
 constexpr int kCursorHidden = 0;
 constexpr int kCursorNormal = 2;

@@ -57,6 +57,9 @@ void take_interrupt() {
   interrupt_handler();
 }
 
-void forget_interrupt() { interrupt_pending = 0; }
+void forget_interrupt() {
+  interrupt_pending = 0;
+  interrupt_handler = nullptr;
+}
 
 }  // namespace platform

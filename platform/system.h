@@ -24,6 +24,6 @@ void request_interrupt();
 bool interrupt_requested();
 void on_interrupt(void (*handler)());
 void take_interrupt();
-void forget_interrupt();  // a fresh backend starts without one
+void forget_interrupt();  // no request pending and no handler, as at program start
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,17 +13,22 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/scan.h"
 #include "tools/terminal_rows.h"
 #include "tools/terminal_text.h"
 
 namespace {
 
 constexpr int kUsageStatus = 2;
+constexpr std::string_view kScan = "--scan";
+constexpr std::string_view kMissingParts = "--missing-parts";
 
 constexpr const char* kUsage =
     "Usage: qorva FILE [ORIGINAL] [OPTIONS]\n"
+    "       qorva --scan FILE... [--missing-parts] [-Y]\n"
     "\n"
     "Encodes FILE into QORVA parts (name.qvl, or name.p01 onward, in the current\n"
     "directory), or works on what FILE's extension names:\n"
@@ -40,15 +47,25 @@ constexpr const char* kUsage =
     "  -TB FILE    top and bottom texts for every part (@@TOP and @@BOTTOM sections)\n"
     "  -T TEXT     a last line for every file written\n"
     "  -Y          overwrite existing files without asking\n"
+    "  --missing-parts  decode a set with whole parts missing: their lines are\n"
+    "              missing lines, listed in the error report\n"
+    "  --scan FILE...   find every part, error report and correction file in the\n"
+    "              files (captures, saved messages, mail spools), write each\n"
+    "              under its own name, tell which parts of each set are here\n"
+    "              and decode the complete sets\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "At most nine arguments of at most 79 characters each.\n"
+    "At most nine arguments of at most 79 characters each (--scan takes any\n"
+    "number of files).\n"
     "\n"
     "Exit status: 0 when the operation succeeded, else its result (encoding: 1 no\n"
     "such part or a part file not written, 2 no input, 8 more than 255 parts\n"
     "needed); 1 after a failed write, 10 after a refused overwrite, 12 when\n"
-    "memory is short; 2 for a command line that does not fit.\n";
+    "memory is short; 2 for a command line that does not fit. --scan: 0 when\n"
+    "every set found was decoded and every correction applied, 3 when nothing\n"
+    "was found, 2 when a file cannot be read or a set lacks parts, else the\n"
+    "result of the first decode or correction that failed.\n";
 
 constexpr const char* kVersion = "qorva 2.0\n";
 
@@ -128,22 +145,33 @@ int usage_error(const char* problem) {
   return kUsageStatus;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+// --missing-parts may stand anywhere; the engine's argument vector never
+// sees it. Returns the new argument count.
+int take_missing_parts(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (kMissingParts == argv[i])
+      engine::missing_parts = 1;
+    else
+      argv[kept++] = argv[i];
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(kVersion, stdout);
-    return 0;
-  }
-  if (argc > engine::kArgRows) return usage_error("too many arguments");
-  for (int i = 1; i < argc; ++i)
-    if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
-      return usage_error("an argument is longer than 79 characters");
+  return kept;
+}
 
+// qorva --scan FILE... [-Y]: any number of files of any length.
+int scan_command(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    if (strcasecmp(argv[i], "-Y") == 0)
+      engine::noquery = 1;
+    else
+      files.push_back(argv[i]);
+  }
+  if (files.empty()) return usage_error("--scan needs at least one file");
+  return engine::scan(files);
+}
+
+void set_up_output() {
   // Past a file-size limit a write fails like one on a full disk, and the
   // engine's own clean-up and messages run instead of the process dying.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -157,14 +185,43 @@ int main(int argc, char** argv) {
     host.exit = exit_shown;
   }
   engine::set_host(host);
+}
+
+void end_output() {
+  if (!output.terminal) return;
+  show_on_terminal();
+  // A status row or progress bar ends in a carriage return; keep it in view.
+  if (output.last == '\r') std::fputs("\n", stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersion, stdout);
+    return 0;
+  }
+  argc = take_missing_parts(argc, argv);
+  if (argc >= 2 && kScan == argv[1]) {
+    set_up_output();
+    const int status = scan_command(argc, argv);
+    end_output();
+    return status;
+  }
+  if (argc > engine::kArgRows) return usage_error("too many arguments");
+  for (int i = 1; i < argc; ++i)
+    if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
+      return usage_error("an argument is longer than 79 characters");
+
+  set_up_output();
   for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
   engine::argcc = argc;
   const int result = engine::pippo();
-  if (output.terminal) {
-    show_on_terminal();
-    // A status row or progress bar ends in a carriage return; keep it in view.
-    if (output.last == '\r') std::fputs("\n", stdout);
-  }
+  end_output();
   if (engine::last_ok()) return 0;
   const int status = result != 0 ? result : 1;
   // Some failures are silent in the engine (the console shows them itself).

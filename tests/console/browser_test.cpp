@@ -17,6 +17,7 @@
 #include "console/listing_file.h"
 #include "console/prompts.h"
 #include "console/state.h"
+#include "console/zoq.h"
 #include "dispatch/partcount.h"
 #include "dispatch/workfiles.h"
 #include "platform/cp437.h"
@@ -133,8 +134,9 @@ class ListingRoot {
   ListingRoot() {
     std::string pattern = "/tmp/zoq-root-XXXXXX";
     root_ = ::mkdtemp(pattern.data());
-    console::ListingFile::set_default_places(root_, root_);
   }
+  // The browser's listing file goes here from now on.
+  void use() const { console::ListingFile::set_default_places(root_, root_); }
   ~ListingRoot() {
     console::ListingFile::set_default_places({}, {});
     fs::remove_all(root_);
@@ -170,7 +172,11 @@ void set_mtime(const fs::path& path, int year, int month, int day, int h, int m,
 
 class Browser : public ::testing::Test {
  protected:
-  void SetUp() override { console::reset(); }
+  void SetUp() override {
+    console::reset_program();
+    headless::start();
+    listing_root_.use();
+  }
   void TearDown() override { headless::start(); }
 
   // Into the test's tree from the root, then the steps.

@@ -7,6 +7,7 @@
 
 #include "console/editors.h"
 #include "console/state.h"
+#include "console/zoq.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
@@ -20,8 +21,8 @@ using ui_test::text_at;
 class Editors : public ::testing::Test {
  protected:
   void SetUp() override {
+    console::reset_program();
     headless::start();
-    console::reset();
     std::strcpy(console::sigla, "QQ0QQQ");
   }
 

@@ -24,8 +24,7 @@ class InterruptTest : public ConsoleTest {
 
   // A fresh run in which Enter on row opens its box (0: none, the menu).
   static void open(int row) {
-    console::reset();
-    headless::start(kStart);
+    fresh_program();
     if (row > 0) enter_row(row);
   }
 

@@ -72,8 +72,7 @@ TEST_F(MenuTest, SettingsFileSetsCallsignAndSplitSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content ? c.content : "(no file)");
-    console::reset();
-    headless::start(kStart);
+    fresh_program();
     fs::remove("QVX.DAT");
     if (c.content) TempDir::write("QVX.DAT", c.content);
     headless::probe([&] {
@@ -140,8 +139,7 @@ TEST_F(MenuTest, DetectionTakesTheLastProgramFound) {
     SCOPED_TRACE(c.line);
     for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
     for (const char* f : c.files) TempDir::write(f, "MZ");
-    console::reset();
-    headless::start(kStart);
+    fresh_program();
     headless::probe([&] { EXPECT_EQ(menu_line(2), c.line); });
     headless::keys({key::kEsc});
     EXPECT_EQ(run_zoq(), 1);

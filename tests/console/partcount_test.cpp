@@ -80,8 +80,7 @@ TEST_F(PartCountTest, MenuShowsSizeAndCountOrDropsTheFile) {
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
 
-  console::reset();
-  headless::start(kStart);
+  fresh_program();
   std::snprintf(buf[console::kRowFile], console::kRowWidth, "GONE.BIN");
   headless::probe([] {
     EXPECT_EQ(menu_line(4), "  Files Select :");

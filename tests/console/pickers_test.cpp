@@ -7,6 +7,7 @@
 #include "console/menu.h"
 #include "console/pickers.h"
 #include "console/state.h"
+#include "console/zoq.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/console/ui_support.h"
@@ -25,8 +26,8 @@ bool marked(int x, int y) {
 class Pickers : public ::testing::Test {
  protected:
   void SetUp() override {
+    console::reset_program();
     headless::start();
-    console::reset();
     std::strcpy(console::buf[console::kRowCategory], "HAM");
     std::strcpy(console::buf[console::kRowComputer], "ATARI");
     console::hh = 3;

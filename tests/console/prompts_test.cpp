@@ -25,8 +25,7 @@ TEST_F(PromptsTest, CallsignNeedsThreeToSixCharactersWithADigitSecondOrThird) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    console::reset();
-    headless::start(kStart);
+    fresh_program();
     fs::remove("QVX.DAT");
     enter_row(3);
     headless::type(std::string(c.typed) + "\r");
@@ -110,8 +109,7 @@ TEST_F(PromptsTest, DestinationAnswersAreRewrittenOrRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    console::reset();
-    headless::start(kStart);
+    fresh_program();
     enter_row(9);
     headless::type(c.typed + "\r");
     headless::keys({key::kEsc});

@@ -17,13 +17,15 @@ class ConsoleTest : public ::testing::Test {
  protected:
   static constexpr long kStart = 1'000'000'000;
 
-  void SetUp() override {
-    console::reset();
-    engine::reset();
-    platform::headless::start(kStart);
-  }
+  void SetUp() override { fresh_program(); }
   // Every scripted key and probe was used: a probe that never ran checked nothing.
   void TearDown() override { EXPECT_TRUE(platform::headless::script_done()); }
+
+  // Every subsystem as at program start, on a fresh headless backend.
+  static void fresh_program(long clock = kStart) {
+    console::reset_program();
+    platform::headless::start(clock);
+  }
 
   // Runs "zoq arg" until it ends; its exit code.
   static int run_zoq(std::string arg = "NV") {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/state.h"
+#include "console/zoq.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -14,7 +15,7 @@ using namespace platform;
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console::reset();
+    console::reset_program();
     headless::start();
     textattr(0x3B);  // something for the shadow to cover
     clrscr();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "engine/files.h"
+#include "platform/dos.h"
 #include "tests/dispatch/support.h"
 
 namespace dispatch {
@@ -36,6 +38,26 @@ TEST(TValue, SummerTimeReadsBackAsTheSameClock) {
   const auto t = t_value(dos_date(2003, 7, 14), dos_time(9, 5, 0));
   EXPECT_EQ(t, 1058187900);  // 13:05 UTC: EDT is four hours west
   EXPECT_EQ(date_text(t), "Mon Jul 14 09:05:00 2003");
+}
+
+// The directory entry the job takes the T value from and the engine's
+// timestamp in the part headers agree, also for a file dated after 2107:
+// both give the last moment the packing holds.
+TEST_F(DispatchTest, DirectoryEntryAndPartHeadersAgreeAfter2107) {
+  for (const std::time_t mtime : {std::time_t{694701296}, std::time_t{4371494400}}) {  // 1992, 2108-07-12
+    SCOPED_TRACE(mtime);
+    make_file("DATED.BIN", 10, mtime);
+    platform::ffblk entry;
+    ASSERT_EQ(platform::findfirst("DATED.BIN", &entry, 0), 0);
+    engine::unique_file file(std::fopen("DATED.BIN", "rb"));
+    ASSERT_TRUE(file);
+    const std::uint32_t stamp = engine::get_filetime(file.get());
+    EXPECT_EQ(stamp, (std::uint32_t{entry.ff_fdate} << 16) | entry.ff_ftime);
+    if (mtime > 694701296) {
+      EXPECT_EQ(entry.ff_fdate, dos_date(2107, 12, 31));
+      EXPECT_EQ(entry.ff_ftime, dos_time(23, 59, 58));
+    }
+  }
 }
 
 }  // namespace

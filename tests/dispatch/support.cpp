@@ -3,27 +3,24 @@
 #include <filesystem>
 #include <random>
 
-#include "console/state.h"
-#include "dispatch/split.h"
+#include "console/zoq.h"
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 
 DispatchTest::DispatchTest() {
+  console::reset_program();
   platform::headless::start();
-  console::reset();
-  engine::reset();
   engine::set_host(engine::Host{
       [](std::string_view text) { platform::write_stdout(text); },
       nullptr,
       nullptr,
       [](int code) { platform::exit(code); },
   });
-  dispatch::reset();
 }
 
-DispatchTest::~DispatchTest() { engine::reset(); }
+DispatchTest::~DispatchTest() { console::reset_program(); }
 
 std::string DispatchTest::make_file(const std::string& name, std::size_t size, std::time_t mtime) {
   std::mt19937 random(static_cast<unsigned>(size));

@@ -8,16 +8,7 @@
 namespace engine {
 namespace {
 
-class CodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    init_crctab();
-    init_decodetab();
-    init_codetab();
-  }
-};
-
-TEST_F(CodeTest, CodeTableHasTheListedCharacters) {
+TEST(CodeTest, CodeTableHasTheListedCharacters) {
   const struct {
     int digit;
     unsigned char c;
@@ -25,7 +16,7 @@ TEST_F(CodeTest, CodeTableHasTheListedCharacters) {
   for (const auto& c : cases) EXPECT_EQ(code[c.digit], c.c) << "digit " << c.digit;
 }
 
-TEST_F(CodeTest, DecodeIsTheInverseAndRejectsTheRest) {
+TEST(CodeTest, DecodeIsTheInverseAndRejectsTheRest) {
   int in_code = 0;
   for (int c = 0; c < 256; ++c)
     if (decode[c] != kNotCode) {
@@ -37,7 +28,7 @@ TEST_F(CodeTest, DecodeIsTheInverseAndRejectsTheRest) {
     EXPECT_EQ(decode[c], kNotCode) << std::hex << c;
 }
 
-TEST_F(CodeTest, CrcTableAndLineCrc) {
+TEST(CodeTest, CrcTableAndLineCrc) {
   EXPECT_EQ(crctab[0x01], 0x1021);
   EXPECT_EQ(crctab[0x80], 0x9188);
   EXPECT_EQ(crctab[0xFF], 0x1EF0);
@@ -46,12 +37,12 @@ TEST_F(CodeTest, CrcTableAndLineCrc) {
   EXPECT_EQ(line_crc_reverse("cba", 2), 0x1EE4);
 }
 
-TEST_F(CodeTest, LineCrcIsXmodemWithoutTheAppendedZeros) {
+TEST(CodeTest, LineCrcIsXmodemWithoutTheAppendedZeros) {
   // XMODEM CRC of "123456789" is 0x31C3: the line CRC with two zero bytes appended.
   EXPECT_EQ(line_crc("123456789\0\0", 11), 0x31C3);
 }
 
-TEST_F(CodeTest, LineNumberAndChecksumShareThreeDigits) {
+TEST(CodeTest, LineNumberAndChecksumShareThreeDigits) {
   char line[81];
   std::memset(line, '!', sizeof line);
   put_base216(line + 64, 511u << 14 | 0x3FFF, 3);
@@ -63,7 +54,7 @@ TEST_F(CodeTest, LineNumberAndChecksumShareThreeDigits) {
   EXPECT_EQ(crc, 16383);
 }
 
-TEST_F(CodeTest, SecondChecksumRoundTrip) {
+TEST(CodeTest, SecondChecksumRoundTrip) {
   char line[81];
   for (int i = 0; i < 67; ++i) line[i] = static_cast<char>(code[(i * 7) % kCodeSize]);
   add_crc2(line);
@@ -75,7 +66,7 @@ TEST_F(CodeTest, SecondChecksumRoundTrip) {
   EXPECT_NE(stored, line_crc_reverse(line, 66) & 0x7FFF);
 }
 
-TEST_F(CodeTest, CheckCharacterAfterTheMarker) {
+TEST(CodeTest, CheckCharacterAfterTheMarker) {
   std::string text(62, 'x');
   text += "\xB0\xB1\xB2\xDB";
   char line[81];
@@ -88,7 +79,7 @@ TEST_F(CodeTest, CheckCharacterAfterTheMarker) {
   EXPECT_EQ(mcrc(line, 0), 0);
 }
 
-TEST_F(CodeTest, CheckCharacterWithoutMarkerOrBeyondTheText) {
+TEST(CodeTest, CheckCharacterWithoutMarkerOrBeyondTheText) {
   char plain[81] = "no marker in here";
   EXPECT_EQ(mcrc(plain, 1), 0);
   EXPECT_STREQ(plain, "no marker in here");
@@ -99,7 +90,7 @@ TEST_F(CodeTest, CheckCharacterWithoutMarkerOrBeyondTheText) {
   EXPECT_STREQ(cut, "abc\xB0\xB1");
 }
 
-TEST_F(CodeTest, GetHex) {
+TEST(CodeTest, GetHex) {
   const struct {
     const char* text;
     unsigned value;

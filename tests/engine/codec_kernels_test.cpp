@@ -59,16 +59,7 @@ std::string defined_bytes(const char* line) {
   return bytes;
 }
 
-class CodecKernels : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::init_crctab();
-    engine::init_decodetab();
-    engine::init_codetab();
-  }
-};
-
-TEST_F(CodecKernels, DataLinesAreWrittenAsDefined) {
+TEST(CodecKernels, DataLinesAreWrittenAsDefined) {
   std::mt19937 rng(31);
   for (int round = 0; round < 3000; ++round) {
     unsigned char bytes[engine::kLineBytes];
@@ -82,7 +73,7 @@ TEST_F(CodecKernels, DataLinesAreWrittenAsDefined) {
   }
 }
 
-TEST_F(CodecKernels, DataLinesAreReadAsDefined) {
+TEST(CodecKernels, DataLinesAreReadAsDefined) {
   std::mt19937 rng(37);
   for (int round = 0; round < 3000; ++round) {
     // Code characters only, then any characters: values above 31 bits and
@@ -97,7 +88,7 @@ TEST_F(CodecKernels, DataLinesAreReadAsDefined) {
   }
 }
 
-TEST_F(CodecKernels, Base216NumbersOfEveryWidth) {
+TEST(CodecKernels, Base216NumbersOfEveryWidth) {
   std::mt19937 rng(43);
   const std::uint32_t limits[] = {216, 216 * 216, 216 * 216 * 216, 2147483648u};
   for (int width = 1; width <= 4; ++width)

@@ -18,11 +18,6 @@ std::uint16_t one_step_crc(const std::string& text) {
   return crc;
 }
 
-class CrcAlgebra : public ::testing::Test {
- protected:
-  void SetUp() override { engine::init_crctab(); }
-};
-
 using engine::crc_combine;
 using engine::crc_forward;
 using engine::crc_reverse;
@@ -39,7 +34,7 @@ std::string random_text(std::mt19937& rng, std::size_t n) {
   return s;
 }
 
-TEST_F(CrcAlgebra, KnownValues) {
+TEST(CrcAlgebra, KnownValues) {
   EXPECT_EQ(crc_forward(bytes("abc"), 3), 0x1EE4);
   EXPECT_EQ(crc_forward(bytes("123456789"), 9), 0xBEEF);
   EXPECT_EQ(crc_reverse(bytes("cba"), 3), 0x1EE4);
@@ -63,7 +58,7 @@ std::vector<Kernel> kernels() {
   return all;
 }
 
-TEST_F(CrcAlgebra, EveryKernelMatchesOneStepPerCharacterAtEveryLength) {
+TEST(CrcAlgebra, EveryKernelMatchesOneStepPerCharacterAtEveryLength) {
   std::mt19937 rng(7);
   for (const Kernel& kernel : kernels())
     for (std::size_t n = kernel.shortest; n <= kernel.longest; ++n)
@@ -78,7 +73,7 @@ TEST_F(CrcAlgebra, EveryKernelMatchesOneStepPerCharacterAtEveryLength) {
 
 // Every kernel is linear in the text, so being right on each single bit
 // makes it right on every text of that length.
-TEST_F(CrcAlgebra, EveryKernelIsRightOnEachSingleBit) {
+TEST(CrcAlgebra, EveryKernelIsRightOnEachSingleBit) {
   for (const Kernel& kernel : kernels())
     for (std::size_t n = std::max<std::size_t>(kernel.shortest, 1); n <= kernel.longest; ++n)
       for (std::size_t bit = 0; bit < 8 * n; ++bit) {
@@ -91,7 +86,7 @@ TEST_F(CrcAlgebra, EveryKernelIsRightOnEachSingleBit) {
       }
 }
 
-TEST_F(CrcAlgebra, CombinationJoinsTwoTexts) {
+TEST(CrcAlgebra, CombinationJoinsTwoTexts) {
   std::mt19937 rng(11);
   for (int length_b = 0; length_b < engine::kCrcMaxShift - 1; ++length_b)
     for (int round = 0; round < 20; ++round) {
@@ -101,7 +96,7 @@ TEST_F(CrcAlgebra, CombinationJoinsTwoTexts) {
     }
 }
 
-TEST_F(CrcAlgebra, ShiftAppendsZeroBytesAndUnshiftUndoesIt) {
+TEST(CrcAlgebra, ShiftAppendsZeroBytesAndUnshiftUndoesIt) {
   std::mt19937 rng(13);
   for (int bytes_shifted = 0; bytes_shifted < engine::kCrcMaxShift - 1; ++bytes_shifted)
     for (int round = 0; round < 50; ++round) {

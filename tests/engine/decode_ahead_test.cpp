@@ -95,9 +95,6 @@ class DecodeAhead : public engine_test::EngineTest {
 // Each line's work, done ahead, against the plain steps the decoder took on
 // the line itself: the check, the literal one-by-one repair, the bytes.
 TEST(ReadPartLine, WorksALineOutAsThePlainStepsDo) {
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
   std::string text;
   std::mt19937 rng(4);
   for (std::uint32_t n = 0; n < 400; ++n) {

@@ -11,16 +11,7 @@
 namespace engine {
 namespace {
 
-class FormatTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    init_crctab();
-    init_decodetab();
-    init_codetab();
-  }
-};
-
-TEST_F(FormatTest, AllOnesValueIsWrittenAs199_5_20_213) {
+TEST(FormatTest, AllOnesValueIsWrittenAs199_5_20_213) {
   unsigned char bytes[kLineBytes];
   std::memset(bytes, 0xFF, sizeof bytes);
   char line[kLineBuffer];
@@ -34,7 +25,7 @@ TEST_F(FormatTest, AllOnesValueIsWrittenAs199_5_20_213) {
   }
 }
 
-TEST_F(FormatTest, FirstByteIsTheTopOfTheFirstValue) {
+TEST(FormatTest, FirstByteIsTheTopOfTheFirstValue) {
   unsigned char bytes[kLineBytes] = {};
   bytes[0] = 0x80;              // bit 247 of the first half: bit 30 of value 0
   bytes[kHalfBytes + 30] = 1;   // bit 0 of the second half: bit 0 of value 15
@@ -45,7 +36,7 @@ TEST_F(FormatTest, FirstByteIsTheTopOfTheFirstValue) {
   for (int group = 1; group < 15; ++group) EXPECT_EQ(get_base216(line + 4 * group, 4), 0u);
 }
 
-TEST_F(FormatTest, DataLineOfAKnownPattern) {
+TEST(FormatTest, DataLineOfAKnownPattern) {
   // Bytes 0 to 61 as line 5, worked out apart from this code (big-number
   // arithmetic and a bitwise CRC).
   unsigned char bytes[kLineBytes];
@@ -58,7 +49,7 @@ TEST_F(FormatTest, DataLineOfAKnownPattern) {
                "\xF0\x83\x8A" "1#\x94`");
 }
 
-TEST_F(FormatTest, DataLinesRoundTripWithTheirChecks) {
+TEST(FormatTest, DataLinesRoundTripWithTheirChecks) {
   std::mt19937 random(7);
   for (int number : {0, 1, 137, 511}) {
     unsigned char bytes[kLineBytes], back[kLineBytes];
@@ -80,7 +71,7 @@ TEST_F(FormatTest, DataLinesRoundTripWithTheirChecks) {
   }
 }
 
-TEST_F(FormatTest, HeaderLineLayout) {
+TEST(FormatTest, HeaderLineLayout) {
   char line[kLineBuffer];
   format_header_line(line, 1, 1, "NAME.EXT", 62, 1, 1);
   EXPECT_EQ(std::string(line, 66),
@@ -105,13 +96,13 @@ TEST_F(FormatTest, HeaderLineLayout) {
   EXPECT_EQ(std::strlen(fields.marker), static_cast<std::size_t>(kLineChars - kMarkerPos));
 }
 
-TEST_F(FormatTest, ShortHeaderReadsFewerFields) {
+TEST(FormatTest, ShortHeaderReadsFewerFields) {
   header_fields fields;
   EXPECT_EQ(read_header(" go_qv. 001 of 002 NAME", fields), 4);
   EXPECT_EQ(read_header(" go_qv", fields), 0);
 }
 
-TEST_F(FormatTest, StopLineLayout) {
+TEST(FormatTest, StopLineLayout) {
   char line[kLineBuffer];
   format_stop_line(line, "NAME.P01", 11, 0x5A2B3C4D);
   std::string text = " stop_qv. (NAME.P01/0B) [5A2B3C4D]";
@@ -133,7 +124,7 @@ TEST_F(FormatTest, StopLineLayout) {
   EXPECT_FALSE(read_stop_timestamp(" stop_qv. (NAME.QVL)", timestamp));
 }
 
-TEST_F(FormatTest, FileNames) {
+TEST(FormatTest, FileNames) {
   EXPECT_EQ(part_file_name("name", 1, 1), "name.qvl");
   EXPECT_EQ(part_file_name("name", 1, 3), "name.p01");
   EXPECT_EQ(part_file_name("name", 10, 11), "name.p0a");
@@ -147,7 +138,7 @@ TEST_F(FormatTest, FileNames) {
   EXPECT_EQ(part_base_name("+++"), "");
 }
 
-TEST_F(FormatTest, SplitPath) {
+TEST(FormatTest, SplitPath) {
   const struct {
     const char* path;
     const char* dir;

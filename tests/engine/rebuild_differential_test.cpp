@@ -13,16 +13,7 @@ namespace {
 using random_lines::Outcome;
 using random_lines::run;
 
-class RebuildDifferential : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::init_crctab();
-    engine::init_decodetab();
-    engine::init_codetab();
-  }
-};
-
-TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
+TEST(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   int repaired = 0;
   for (std::uint32_t n = 0; n < 600; ++n) {
     const random_lines::Case c = random_lines::damaged_line(n);
@@ -34,7 +25,7 @@ TEST_F(RebuildDifferential, AgreesWithTheSearchOnOneToThreeRandomFaults) {
   EXPECT_GT(repaired, 150);  // most single faults, a few of the others
 }
 
-TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
+TEST(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
   std::mt19937 rng(3);
   const std::string data = random_lines::data_line(rng);
   const std::string header = random_lines::header_line(rng);
@@ -50,28 +41,37 @@ TEST_F(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
 }
 
 // Characters c and c ^ 0x80 at position 1 give the same 15-bit second
-// checksum, the only such pair in a line. With the marker at 59 both can also
-// pass the check character; then code-table order decides.
-TEST_F(RebuildDifferential, CodeTableOrderBreaksATieAtOnePosition) {
+// checksum, the only such pair in a line: their full CRCs differ in the bit
+// the mask drops. With the marker at 59 both can also pass the check
+// character; then code-table order decides, whether the earlier character
+// is the one whose full CRC has that bit clear or the one with it set (the
+// solver finds the first of the two, then the second).
+TEST(RebuildDifferential, CodeTableOrderBreaksATieAtOnePositionInBothOrientations) {
   std::mt19937 rng(5);
-  std::string intact;
-  for (int tries = 0; tries < 10000 && intact.empty(); ++tries) {
-    char line[81] = " g";
-    for (int i = 2; i < 59; ++i) line[i] = static_cast<char>(engine::code[rng() % 216]);
-    std::strcpy(line + 59, "\xB0\xB1\xB2\xDB?abc");
-    engine::mcrc(line, 1);
-    engine::add_crc2(line);
-    char twin[81];
-    std::strcpy(twin, line);
-    twin[1] = static_cast<char>(twin[1] ^ 0x80);
-    if (engine::mcrc(twin, 0)) intact = std::string(line) + "\n";
+  for (const bool earlier_has_dropped_bit : {false, true}) {
+    std::string winner;
+    for (int tries = 0; tries < 20000 && winner.empty(); ++tries) {
+      char line[81] = " g";
+      for (int i = 2; i < 59; ++i) line[i] = static_cast<char>(engine::code[rng() % 216]);
+      std::strcpy(line + 59, "\xB0\xB1\xB2\xDB?abc");
+      engine::mcrc(line, 1);
+      engine::add_crc2(line);
+      char twin[81];
+      std::strcpy(twin, line);
+      twin[1] = static_cast<char>(twin[1] ^ 0x80);
+      if (!engine::mcrc(twin, 0)) continue;
+      const auto digit = [](const char* l) { return engine::decode[static_cast<unsigned char>(l[1])]; };
+      const char* earlier = digit(line) < digit(twin) ? line : twin;
+      const bool dropped_bit = (engine::line_crc_reverse(earlier, 66) & 0x8000) != 0;
+      if (dropped_bit == earlier_has_dropped_bit) winner = std::string(earlier) + "\n";
+    }
+    ASSERT_FALSE(winner.empty()) << earlier_has_dropped_bit;
+    std::string damaged = winner;
+    damaged[1] = '#';
+    const Outcome searched = run(engine::rebuild_search, damaged, engine::kRebuildHeader);
+    EXPECT_EQ(searched, (Outcome{1, winner})) << earlier_has_dropped_bit;
+    EXPECT_EQ(run(engine::rebuild, damaged, engine::kRebuildHeader), searched) << earlier_has_dropped_bit;
   }
-  ASSERT_FALSE(intact.empty());
-  std::string damaged = intact;
-  damaged[1] = '#';
-  const Outcome searched = run(engine::rebuild_search, damaged, engine::kRebuildHeader);
-  EXPECT_EQ(searched, (Outcome{1, intact}));
-  EXPECT_EQ(run(engine::rebuild, damaged, engine::kRebuildHeader), searched);
 }
 
 }  // namespace

@@ -11,9 +11,6 @@ namespace engine_test {
 
 void EngineTest::SetUp() {
   engine::reset();
-  engine::init_crctab();
-  engine::init_decodetab();
-  engine::init_codetab();
   previous_dir_ = std::filesystem::current_path();
   char pattern[] = "/tmp/engine_test_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

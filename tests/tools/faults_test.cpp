@@ -167,7 +167,14 @@ class Faults : public ::testing::Test {
     write_file(dir_ / "data.bin", original_);
     Outcome run = run_qorva(dir_, {"data.bin", "-Y", "-S", std::to_string(lines_per_part)});
     EXPECT_EQ(run.status, 0) << run.output;
+    encoded_time_ = fs::last_write_time(dir_ / "data.bin");
     fs::remove(dir_ / "data.bin");
+  }
+
+  // The original back at the sending station, with the file time its parts carry.
+  void restore_original() {
+    write_file(dir_ / "data.bin", original_);
+    fs::last_write_time(dir_ / "data.bin", encoded_time_);
   }
 
   // Drops the first data lines of a part file, as a link may.
@@ -192,7 +199,7 @@ class Faults : public ::testing::Test {
     lose_first_data_lines(part(2));
     ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
     fs::remove(dir_ / "data.qmf");
-    write_file(dir_ / "data.bin", original_);
+    restore_original();
   }
 
   static std::string part(int n) {
@@ -213,6 +220,7 @@ class Faults : public ::testing::Test {
 
   fs::path dir_;
   std::string original_;
+  fs::file_time_type encoded_time_;
 };
 
 TEST_F(Faults, EncodingOntoAFillingDiskFails) {
@@ -275,9 +283,8 @@ TEST_F(Faults, IndexInfoThatTheDiskCannotTakeLeavesTheOldOne) {
   report.replace(report.find(whole_run), whole_run.size(), "02\r\n001 FFF\r\n");
   report.replace(report.find("CRC "), 8, "________");
   write_file(dir_ / "data.err", report);
-  engine::init_crctab();
   ASSERT_EQ(engine::crc_file((dir_ / "data.err").c_str(), "QORVA error", "00\n", 0), 0);
-  write_file(dir_ / "data.bin", original_);
+  restore_original();
   Outcome sender = run_qorva(dir_, {"data.err", "-Y"});
   ASSERT_EQ(sender.status, 0) << sender.output;
   fs::remove(dir_ / "data.bin");
@@ -443,7 +450,7 @@ TEST_F(Faults, ReadOnlyReportAndCorrectionFileAreUsed) {
   encode(3000, 20);
   lose_first_data_lines(part(2));
   ASSERT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, 11);
-  write_file(dir_ / "data.bin", original_);
+  restore_original();
   const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   fs::permissions(dir_, fs::perms::all);
   fs::permissions(dir_ / "data.qmf", fs::perms::others_write, fs::perm_options::add);

@@ -47,7 +47,6 @@ class ReceivedDataTest : public ScratchDirTest {
   // A file with the checksum line the engine would give it.
   void write_checked(const std::string& name, const std::string& text, const char* s1, const char* s2) {
     write(name, text);
-    engine::init_crctab();
     ASSERT_EQ(engine::crc_file((dir_ / name).c_str(), s1, s2, 0), 0);
   }
 

@@ -1,0 +1,304 @@
+#include "engine/capture.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/code.h"
+#include "engine/line_reader.h"
+#include "engine/format.h"
+#include "engine/rebuild.h"
+#include "engine/received_name.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kTextStart = " go_text.";
+constexpr std::string_view kTextStop = " stop_text.";
+constexpr std::string_view kReportTitle = "QORVA error report:";
+constexpr std::string_view kCorrectionTitle = "QORVA correction:";
+constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
+constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
+constexpr std::string_view kChecksumStart = "CRC ";
+constexpr int kHeaderWords = 10;
+// A framed line with one character lost, changed or doubled is still
+// repairable; lines of other lengths cannot belong to a part.
+constexpr std::size_t kShortestFramed = kLineChars - 1;
+constexpr std::size_t kLongestFramed = kLineChars + 1;
+constexpr std::size_t kLongestRead = kLineBuffer - 2;  // the line, "\n" and NUL fit the buffer
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+
+// A line as the engine's line reader returns it, "\n" included, in a
+// buffer the line checks and the rebuilder may work in.
+struct read_line {
+  char text[kLineBuffer + 1];
+  std::string_view received;  // the line in the received text
+
+  // The line as it stands now, repaired or not, without its "\n".
+  std::string_view now() const { return std::string_view(text, std::strlen(text) - 1); }
+
+  // False for a line too long to be read whole.
+  bool take(std::string_view line) {
+    if (line.size() > kLongestRead) return false;
+    received = line;
+    std::memset(text, 0, sizeof text);
+    std::memcpy(text, line.data(), line.size());
+    text[line.size()] = '\n';
+    return true;
+  }
+};
+
+bool framed_length(std::string_view line) {
+  return line.size() >= kShortestFramed && line.size() <= kLongestFramed;
+}
+
+// A frame line of the given kind, as it came or once the rebuilder has
+// repaired one fault. A repair is tried only on a line that carries the
+// marker and fails its check character.
+bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
+  if (is_kind(line.text) && mcrc(line.text, 0)) return true;
+  if (!std::strstr(line.text, kMarkerStart.data()) || mcrc(line.text, 0)) return false;
+  read_line candidate = line;
+  if (!rebuild(candidate.text, flag) || !is_kind(candidate.text)) return false;
+  line = candidate;
+  return true;
+}
+
+bool is_text_title(std::string_view line) {
+  return starts_with(line, kReportTitle) || starts_with(line, kCorrectionTitle);
+}
+
+// Lines that begin another piece end the one being read. Asked of every
+// line of a part: most begin with neither a blank nor a Q.
+bool begins_piece(std::string_view line) {
+  if (line.empty() || (line[0] != ' ' && line[0] != 'Q')) return false;
+  return starts_with(line, kHeaderStart) || starts_with(line, kTextStart) || is_text_title(line);
+}
+
+// A header or stop line, one fault at most away: it begins as one, or
+// carries the marker where one does.
+bool may_be_frame_line(std::string_view line) {
+  if (line[0] == ' ' && (starts_with(line, kHeaderStart) || starts_with(line, kStopStart))) return true;
+  for (int at = kMarkerPos - 1; at <= kMarkerPos + 1; ++at)
+    if (line[at] == kMarkerStart[0] && line[at + 1] == kMarkerStart[1]) return true;
+  return false;
+}
+
+int last_line(const found_part& part) {
+  return lines_in_part(part.part, part.parts, part.length, part.splitsize) - 1;
+}
+
+// Mailbox text: a data line holds no blank, and one fault gives it one at most.
+bool is_plain_text(std::string_view line) {
+  const void* blank = std::memchr(line.data(), ' ', line.size());
+  if (!blank) return false;
+  const std::size_t after = static_cast<std::size_t>(static_cast<const char*>(blank) - line.data()) + 1;
+  return std::memchr(line.data() + after, ' ', line.size() - after) != nullptr;
+}
+
+// The "CRC %04X" line of a text file, checked as crc_file checks it: the
+// line CRC of every line from the title through the end line, each with
+// one "\n", must be the number on the line that follows.
+class text_checksum {
+ public:
+  explicit text_checksum(std::string_view end) : end_(end) {}
+
+  void add(std::string_view line) {
+    if (state_ == state::checking) {
+      holds_ = starts_with(line, kChecksumStart) &&
+               get_hex(std::string(line.substr(kChecksumStart.size())).c_str()) == crc_;
+      state_ = state::done;
+    }
+    if (state_ != state::summing) return;
+    for (char c : line) crc_ = crc_step(crc_, static_cast<unsigned char>(c));
+    crc_ = crc_step(crc_, '\n');
+    if (line == end_) state_ = state::checking;
+  }
+  bool holds() const { return holds_; }
+
+ private:
+  enum class state { summing, checking, done };
+  std::string_view end_;
+  std::uint16_t crc_ = 0;
+  state state_ = state::summing;
+  bool holds_ = false;
+};
+
+void add_line(std::string& text, std::string_view line) {
+  text += line;
+  text += kLineEnd;
+}
+
+bool ends_at(std::string_view piece, const char* at) { return piece.data() + piece.size() == at; }
+
+class capture_reader {
+ public:
+  capture_reader(std::string_view text, capture& found) : lines_(text), found_(found) {}
+
+  void read() {
+    std::string_view line;
+    while (lines_.next(line)) {
+      if (is_text_title(line) || starts_with(line, kTextStart)) {
+        read_text(line);
+      } else if (framed_length(line) || starts_with(line, kHeaderStart)) {
+        read_line header;
+        if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
+          while (read_part(header)) {}
+        else if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
+          ++found_.stripped_headers;
+      }
+    }
+  }
+
+ private:
+  // A header that the format can hold and whose name leaves a plain file
+  // name; fills part's fields from it.
+  static bool take_header(const char* header, found_part& part) {
+    header_fields h;
+    if (engine::read_header(header, h) < kHeaderWords) return false;
+    part.filename = to_lower(h.filename);
+    part.base = received_base_name(part.filename);
+    part.part = h.part;
+    part.parts = h.parts;
+    part.length = h.length;
+    part.splitsize = h.splitsize;
+    return !part.base.empty() && h.parts >= 1 && h.parts <= kMaxParts && h.part >= 1 &&
+           h.part <= h.parts && h.splitsize >= 1 && h.splitsize <= kMaxLines && h.length > 0 &&
+           h.length <= kMaxFileLength;
+  }
+
+  // A line of the part file: the received line with its CR LF when the
+  // text has them, joined to the piece before it where the two meet.
+  void add_part_line(found_part& part, const read_line& frame) {
+    const std::string_view now = frame.now();
+    add_part_line(part, frame.received, now == frame.received ? nullptr : &now);
+  }
+  // changed: the line as it stands now, when it is not as it was received.
+  void add_part_line(found_part& part, std::string_view received, const std::string_view* changed = nullptr) {
+    std::string_view piece;
+    if (!changed && lines_.ends_in_cr_lf(received)) {
+      piece = std::string_view(received.data(), received.size() + kLineEnd.size());
+    } else {
+      std::string& own = found_.own_lines.emplace_back(changed ? *changed : received);
+      own += kLineEnd;
+      piece = own;
+    }
+    if (!part.text.empty() && lines_.holds(part.text.back()) && ends_at(part.text.back(), piece.data()))
+      part.text.back() = std::string_view(part.text.back().data(), part.text.back().size() + piece.size());
+    else
+      part.text.push_back(piece);
+  }
+
+  // Reads the part that header begins, up to its stop line, the next piece
+  // or the end of its message. Its data lines are taken as they come: the
+  // decoder checks them, and lines_lost() counts them when a part arrived
+  // twice. True when the part ended at the damaged header of another,
+  // which header then holds.
+  bool read_part(read_line& header) {
+    found_part part;
+    if (!take_header(header.text, part)) return false;
+    add_part_line(part, header);
+    std::string_view line;
+    // Part 1 may announce a long file name on the line after its header.
+    if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_part_line(part, line);
+    bool next_part = false;
+    while (lines_.peek(line) && !begins_piece(line)) {
+      lines_.next(line);
+      if (!framed_length(line)) {
+        if (is_plain_text(line)) break;  // the message has ended
+        continue;
+      }
+      if (may_be_frame_line(line)) {
+        read_line frame;
+        frame.take(line);
+        if (frame_line(frame, kRebuildStop, is_stop_line)) {
+          add_part_line(part, frame);
+          read_stop_timestamp(frame.text, part.timestamp);
+          break;
+        }
+        if (frame_line(frame, kRebuildHeader, is_header_line)) {
+          header = frame;
+          next_part = true;
+          break;
+        }
+      }
+      if (is_plain_text(line)) break;
+      add_part_line(part, line);
+    }
+    found_.parts.push_back(std::move(part));
+    return next_part;
+  }
+
+  // From the " go_text." line or the title through the " stop_text." line.
+  void read_text(std::string_view first) {
+    found_text piece;
+    std::string_view line = first;
+    if (!is_text_title(line)) {
+      add_line(piece.text, line);
+      while (lines_.peek(line) && line.empty()) lines_.next(line);
+      if (!lines_.peek(line) || !is_text_title(line)) return;
+      lines_.next(line);
+    }
+    const bool report = starts_with(line, kReportTitle);
+    piece.kind = report ? text_kind::error_report : text_kind::correction;
+    char name[kHeaderNameWidth + 1] = "";
+    const std::string title(line.substr((report ? kReportTitle : kCorrectionTitle).size()));
+    if (std::sscanf(title.c_str(), "%12s", name) != 1) return;
+    piece.base = received_base_name(to_lower(name));
+    if (piece.base.empty()) return;
+
+    text_checksum checksum(report ? kReportEnd : kCorrectionEnd);
+    int part = 0;
+    for (;;) {
+      if (!line.empty()) {  // line ends doubled on the way
+        add_line(piece.text, line);
+        checksum.add(line);
+        if (!report && starts_with(line, " P")) part = hex_after_prefix(line);
+        if (!report && starts_with(line, " L") && part != 0) piece.labels.emplace_back(part, hex_after_prefix(line));
+        if (line == kTextStop) break;
+      }
+      if (!lines_.peek(line) || begins_piece(line)) break;
+      lines_.next(line);
+    }
+    piece.checksum_holds = checksum.holds();
+    found_.texts.push_back(std::move(piece));
+  }
+
+  // The number after the first two characters (" P" or " L").
+  static int hex_after_prefix(std::string_view line) { return get_hex(std::string(line.substr(2)).c_str()); }
+
+  line_reader lines_;
+  capture& found_;
+};
+
+}  // namespace
+
+void read_capture(std::string_view text, capture& found) { capture_reader(text, found).read(); }
+
+int lines_lost(const found_part& part) {
+  std::string text;
+  for (std::string_view piece : part.text) text += piece;
+  const int last = last_line(part);
+  int written = -1, got = 0;
+  line_reader lines(text);
+  std::string_view line;
+  lines.next(line);  // the header
+  if (part.part == 1 && line.size() > kMarkerPos + 3 && line[kMarkerPos + 3] == '*') lines.next(line);
+  while (lines.next(line)) {
+    read_line data;
+    if (!data.take(line) || is_stop_line(data.text)) continue;
+    int number;
+    if (!data_line_ok(data.text, number) && !(rebuild(data.text, kRebuildData) && data_line_ok(data.text, number)))
+      continue;
+    // As the decoder takes them: in order, within the part.
+    if (number <= written || number > last) continue;
+    written = number;
+    ++got;
+  }
+  return last + 1 - got;
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// Finds QORVA pieces in received text of any kind: a capture of a whole
+// session, saved messages, a mail spool. Parts are found by their header
+// line, error reports and correction files by their " go_text." line or
+// their title; mailbox text around and between them is passed over, and
+// CR, LF and CR LF all end a line.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// One copy of a part, as its part file is to be written: the header line,
+// the lines that may be data lines, and the stop line when it arrived, each
+// ending in CR LF. Its bytes are pieces of the received text where that
+// text has them (the lines with their CR LF), else of the capture's own.
+struct found_part {
+  std::string base;      // the part files' base name, reduced from the header's name
+  std::string filename;  // the header's file name, lower case
+  int part = 0;
+  int parts = 0;
+  long length = 0;
+  std::uint16_t splitsize = 0;
+  std::uint32_t timestamp = 0;  // 0: no readable stop line
+  std::vector<std::string_view> text;
+};
+
+enum class text_kind { error_report, correction };
+
+// An error report or a correction file, from its " go_text." line (or its
+// title, when that line was lost) through its " stop_text." line.
+struct found_text {
+  text_kind kind = text_kind::error_report;
+  std::string base;  // reduced from the name in its title
+  bool checksum_holds = false;
+  // Correction files: the (part, line) labels they carry, in order.
+  std::vector<std::pair<int, int>> labels;
+  std::string text;
+};
+
+struct capture {
+  std::vector<found_part> parts;
+  std::vector<found_text> texts;
+  std::deque<std::string> own_lines;  // lines the received text has not as written
+  int stripped_headers = 0;  // part headers that lost bit 8 on the way: no marker left
+};
+
+// Adds every piece found in text to found; text must outlive found. The
+// code tables must be built.
+void read_capture(std::string_view text, capture& found);
+
+// The lines of the part that the decoder would not get from this copy:
+// missing, damaged beyond repair, repeated or out of order.
+int lines_lost(const found_part& part);
+
+}  // namespace engine

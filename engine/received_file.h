@@ -1,0 +1,51 @@
+// The bytes of a file the scan reads. A regular file is mapped, not copied:
+// a capture of the largest set is 9 MB that a new process would otherwise
+// have to fault in, as long as a decode of the set takes. Anything else (a
+// pipe, an empty file) is read.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class received_file {
+ public:
+  received_file() = default;
+  received_file(const received_file&) = delete;
+  received_file& operator=(const received_file&) = delete;
+  ~received_file();
+
+  bool open(const std::string& name);
+  std::string_view text() const;
+
+  // Call before name is written. When name is this very file, its bytes
+  // become the process's own, at the same address, so that what points
+  // into them stays valid however the file changes.
+  void keep_before_writing(const char* name);
+
+ private:
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  std::string copy_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// While one lives, a mapped file that another program cuts short ends the
+// program (exit code 1) with a message, not with a crash.
+class truncation_guard {
+ public:
+  truncation_guard();
+  ~truncation_guard();
+  truncation_guard(const truncation_guard&) = delete;
+  truncation_guard& operator=(const truncation_guard&) = delete;
+
+ private:
+  struct sigaction previous_;
+};
+
+}  // namespace engine

@@ -1,0 +1,284 @@
+#include "engine/scan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "engine/capture.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/format.h"
+#include "engine/operations.h"
+#include "engine/output.h"
+#include "engine/received_file.h"
+#include "engine/received_name.h"
+#include "engine/state.h"
+
+namespace engine {
+namespace {
+
+constexpr int kNothingFound = 3;
+constexpr int kCantOpen = 2;
+constexpr int kPartsMissing = 2;  // as the decoder's result for a part not found
+constexpr int kLastContinuation = 0xFF;  // NAME.cff
+constexpr std::size_t kWriteBuffer = 1 << 16;
+
+// The first result that is not a success is the scan's.
+class scan_status {
+ public:
+  void note(int result) {
+    if (status_ == 0) status_ = result;
+  }
+  int value() const { return status_; }
+
+ private:
+  int status_ = 0;
+};
+
+// Writes a piece under name, after the overwrite question (or -Y) when the
+// name exists. False, after a message, when no file can be made there.
+bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
+  char asked[kHeaderNameWidth + 1];
+  std::snprintf(asked, sizeof asked, "%s", name.c_str());
+  test_file(nullptr, asked, 0, kHeaderNameWidth);
+  // One piece (a part as the mailbox kept it) goes out in one write; lines
+  // that arrived with other line ends are gathered in a buffer.
+  const bool gathered = text.size() > 1;
+  std::vector<char> buffer(gathered ? kWriteBuffer : 0);
+  // Most names are new: made at once, with nothing to cut at the end.
+  unique_output out = open_output(name.c_str(), output_mode::exclusive);
+  if (!out && errno == EEXIST) out = open_output(name.c_str());
+  if (!out) {
+    print(cant, name.c_str());
+    return false;
+  }
+  std::setvbuf(out.get(), buffer.data(), gathered ? _IOFBF : _IONBF, buffer.size());
+  for (std::string_view piece : text)
+    if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) write_failed();
+  if (close_output(out) != 0) write_failed();
+  return true;
+}
+
+// "001-003 005 007-010": part numbers as the headers write them.
+std::string number_ranges(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    char range[16];
+    if (j == i)
+      std::snprintf(range, sizeof range, "%03d", numbers[i]);
+    else
+      std::snprintf(range, sizeof range, "%03d-%03d", numbers[i], numbers[j]);
+    if (!text.empty()) text += ' ';
+    text += range;
+    i = j + 1;
+  }
+  return text;
+}
+
+// One set of parts: what its first part found says of it, and the copy
+// kept of each part (the one with fewer lines lost; the first of equals).
+struct received_set {
+  const found_part* reference;
+  std::vector<const found_part*> copies;  // index part - 1; null: not found
+  std::vector<int> lost;                   // of the copy kept; -1: not counted
+  bool written = true;
+  bool lacks_parts = false;  // neither found nor here already
+
+  explicit received_set(const found_part& first)
+      : reference(&first),
+        copies(static_cast<std::size_t>(first.parts), nullptr),
+        lost(static_cast<std::size_t>(first.parts), -1) {}
+
+  bool holds(const found_part& part) const {
+    const found_part& r = *reference;
+    return part.filename == r.filename && part.parts == r.parts && part.length == r.length &&
+           part.splitsize == r.splitsize &&
+           (part.timestamp == 0 || r.timestamp == 0 || part.timestamp == r.timestamp);
+  }
+  // Lines are counted only for a part that came more than once.
+  void keep(const found_part& part) {
+    const std::size_t at = static_cast<std::size_t>(part.part - 1);
+    if (!copies[at]) {
+      copies[at] = &part;
+      return;
+    }
+    if (lost[at] < 0) lost[at] = lines_lost(*copies[at]);
+    const int other = lines_lost(part);
+    if (other < lost[at]) {
+      copies[at] = &part;
+      lost[at] = other;
+    }
+  }
+  std::string part_name(int part) const { return part_file_name(reference->base, part, reference->parts); }
+  std::string first_part_name() const { return part_name(1); }
+};
+
+class station {
+ public:
+  int run(const std::vector<std::string>& files) {
+    print("\n--------\nScanning\n--------\n\n");
+    for (const std::string& file : files) read(file);
+    if (found_.parts.empty() && found_.texts.empty()) {
+      print("\aNo QORVA part, error report or correction file found.\n");
+      status_.note(kNothingFound);
+      return status_.value();
+    }
+    group_parts();
+    for (received_set& set : sets_) write_set(set);
+    write_reports();
+    write_corrections();
+    for (received_set& set : sets_) decode(set);
+    apply_corrections();
+    return status_.value();
+  }
+
+ private:
+  void read(const std::string& file) {
+    received_file& received = *files_.emplace_back(std::make_unique<received_file>());
+    if (!received.open(file)) {
+      print(cant, file.c_str());
+      status_.note(kCantOpen);
+      return;
+    }
+    const std::size_t parts = found_.parts.size(), texts = found_.texts.size();
+    const int stripped = found_.stripped_headers;
+    read_capture(received.text(), found_);
+    const auto reports = std::count_if(found_.texts.begin() + static_cast<long>(texts), found_.texts.end(),
+                                       [](const found_text& t) { return t.kind == text_kind::error_report; });
+    print("'%s': parts %zu, error reports %ld, correction files %ld.\n", file.c_str(),
+          found_.parts.size() - parts, static_cast<long>(reports),
+          static_cast<long>(found_.texts.size() - texts - reports));
+    if (found_.stripped_headers > stripped) {
+      print("\a'%s': Bit 8 has been stripped (part headers: %d)! Can't decode them.\n", file.c_str(),
+            found_.stripped_headers - stripped);
+      print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
+    }
+  }
+
+  void group_parts() {
+    for (const found_part& part : found_.parts) {
+      auto set = std::find_if(sets_.begin(), sets_.end(),
+                              [&](const received_set& s) { return s.reference->base == part.base; });
+      if (set == sets_.end()) set = sets_.insert(sets_.end(), received_set(part));
+      if (set->holds(part)) {
+        set->keep(part);
+      } else {
+        print("\a'%s': part %03d of another file of that name; not used.\n",
+              part_file_name(part.base, part.part, part.parts).c_str(), part.part);
+      }
+    }
+  }
+
+  void write_set(received_set& set) {
+    std::vector<int> found, here, missing;
+    for (int part = 1; part <= set.reference->parts; ++part) {
+      const found_part* copy = set.copies[static_cast<std::size_t>(part - 1)];
+      const std::string name = set.part_name(part);
+      if (copy) {
+        for (const auto& file : files_) file->keep_before_writing(name.c_str());
+        set.written = write_piece(name, copy->text) && set.written;
+        found.push_back(part);
+      } else {
+        (test_exist(existing_name("", name).c_str()) == 0 ? here : missing).push_back(part);
+      }
+    }
+    print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
+          set.reference->parts, number_ranges(found).c_str());
+    if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
+    if (!missing.empty()) print("; missing %s", number_ranges(missing).c_str());
+    print(".\n");
+    set.lacks_parts = !missing.empty();
+  }
+
+  // The last report of each name whose checksum holds, else the last one.
+  void write_reports() {
+    std::map<std::string, const found_text*> latest;
+    for (const found_text& text : found_.texts) {
+      if (text.kind != text_kind::error_report) continue;
+      const found_text*& kept = latest[text.base];
+      if (!kept || text.checksum_holds || !kept->checksum_holds) kept = &text;
+    }
+    for (const auto& [base, text] : latest) write_text(base + ".err", *text, "Error report");
+  }
+
+  // Each correction file once (the copy whose checksum holds), named in
+  // the order of the lines they carry: NAME.cor, NAME.c01, NAME.c02 ...
+  void write_corrections() {
+    std::map<std::string, std::vector<const found_text*>> sets;
+    for (const found_text& text : found_.texts) {
+      if (text.kind != text_kind::correction) continue;
+      std::vector<const found_text*>& files = sets[text.base];
+      auto same = std::find_if(files.begin(), files.end(),
+                               [&](const found_text* f) { return f->labels == text.labels; });
+      if (same == files.end())
+        files.push_back(&text);
+      else if (text.checksum_holds && !(*same)->checksum_holds)
+        *same = &text;
+    }
+    for (auto& [base, files] : sets) {
+      std::stable_sort(files.begin(), files.end(),
+                       [](const found_text* a, const found_text* b) { return a->labels < b->labels; });
+      for (std::size_t i = 0; i < files.size() && i <= kLastContinuation; ++i) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, i == 0 ? ".cor" : ".c%02zx", i);
+        write_text(base + ext, *files[i], "Correction file");
+      }
+      if (files.size() > kLastContinuation + 1)
+        print("\a'%s': more than %d correction files; the rest not written.\n", base.c_str(),
+              kLastContinuation + 1);
+      corrected_.push_back(base);
+    }
+  }
+
+  void write_text(const std::string& name, const found_text& text, const char* what) {
+    if (!write_piece(name, {text.text})) {
+      status_.note(kCantOpen);
+      return;
+    }
+    print("%s '%s' written%s.\n", what, name.c_str(), text.checksum_holds ? "" : "; its checksum does not hold");
+  }
+
+  void decode(received_set& set) {
+    if (!set.written) {
+      status_.note(kCantOpen);
+      return;
+    }
+    if (set.lacks_parts && !missing_parts) {
+      print("'%s': get the missing parts, or decode without them with --missing-parts.\n",
+            received_file_name(set.reference->filename).c_str());
+      status_.note(kPartsMissing);
+      return;
+    }
+    decoded_.push_back(set.reference->base);
+    status_.note(control_decode(set.first_part_name().c_str()));
+  }
+
+  // Correction files for a metafile that an earlier run left here.
+  void apply_corrections() {
+    for (const std::string& base : corrected_) {
+      if (std::find(decoded_.begin(), decoded_.end(), base) != decoded_.end()) continue;
+      if (test_exist((base + ".qmf").c_str()) != 0) continue;
+      status_.note(correct_meta((base + ".cor").c_str(), 1));
+    }
+  }
+
+  std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
+  capture found_;
+  std::vector<received_set> sets_;
+  std::vector<std::string> corrected_, decoded_;
+  scan_status status_;
+};
+
+}  // namespace
+
+int scan(const std::vector<std::string>& files) {
+  const truncation_guard guard;
+  return station().run(files);
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// The receiving station (qorva --scan): finds every part, error report and
+// correction file in received files of any kind and writes each one under
+// its proper name in the current directory, then tells for each set which
+// parts it has and which are missing, decodes every complete set (every set
+// with missing_parts) and applies the correction files found. Nothing but
+// the decoder and the corrector is run on what was found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// 0 when every set found was decoded completely and every correction file
+// found was applied; 3 when the files hold nothing of QORVA; 2 when a file
+// cannot be read or a set lacks parts (and missing_parts is not set);
+// otherwise the result of the first decode or correction that failed.
+// Every output is written with the overwrite question (or noquery).
+int scan(const std::vector<std::string>& files);
+
+}  // namespace engine

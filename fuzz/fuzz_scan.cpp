@@ -1,0 +1,42 @@
+// The receiving station on one received file of any kind: the capture
+// reader finds what it can, the scan writes it and decodes it. Whatever the
+// file holds, every part found names a plain file of its set, loses no more
+// lines than its part has, and the scan writes nothing outside the work
+// directory (end_input checks that).
+#include <string>
+
+#include "engine/capture.h"
+#include "engine/engine.h"
+#include "engine/format.h"
+#include "engine/scan.h"
+#include "support.h"
+
+namespace {
+
+void check_parts(std::string_view text) {
+  engine::capture found;
+  engine::read_capture(text, found);
+  for (const engine::found_part& part : found.parts) {
+    if (part.base.empty() || part.base.find_first_of("/\\:.") != std::string::npos)
+      fuzz::fail("a part names no plain file: " + part.base);
+    if (part.part < 1 || part.part > part.parts || part.parts > engine::kMaxParts)
+      fuzz::fail("a part outside its set");
+    const int lost = engine::lines_lost(part);
+    if (lost < 0 || lost > part.splitsize) fuzz::fail("lines lost: " + std::to_string(lost));
+    if (part.text.empty() || !engine::is_header_line(std::string(part.text.front().substr(0, 8)).c_str()))
+      fuzz::fail("a part file that does not begin with its header");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enter_work_dir();
+  const std::string_view text = fuzz::as_text(data, size);
+  check_parts(text);
+  fuzz::write_file("capture.txt", text);
+  engine::noquery = 1;
+  engine::scan({"capture.txt"});
+  fuzz::end_input();
+  return 0;
+}

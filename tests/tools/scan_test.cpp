@@ -1,0 +1,187 @@
+// The receiving station: qorva --scan on what a mailbox hands over, whole
+// sessions captured into files, with the parts of several sets, repeats,
+// damage, error reports and correction files among mailbox text.
+#include <unistd.h>
+
+#include <filesystem>
+#include <numeric>
+#include <string>
+
+#include "stations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mailbox message around a body of CR LF lines, with the line ends the
+// capture got (CR LF, LF or CR).
+std::string message(const std::string& subject, const std::string& body, const std::string& line_end = "\r\n") {
+  std::string text = "From: QQ0QQQ @QQ0QQQ.ITA.EU\r\nTo: QSPLIT @ITA\r\nSubject: " + subject +
+                     "\r\n\r\n" + body + "\r\n73 de QQ0QQQ\r\n(1234) QQ0QQQ BBS >\r\n";
+  std::string out;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 2) {
+    end = text.find("\r\n", at);
+    out += text.substr(at, end - at) + line_end;
+  }
+  return out;
+}
+
+class ScanTest : public StationsTest {
+ protected:
+  void SetUp() override {
+    StationsTest::SetUp();
+    photo_ = original("photo.jpg", 30000, 1);  // 5 parts of 100 lines
+    data_ = original("data.bin", 9000, 2);     // 3 parts of 50 lines
+    ASSERT_EQ(run("sender", "photo.jpg -S 100"), 0) << out_;
+    ASSERT_EQ(run("sender", "data.bin -S 50"), 0) << out_;
+  }
+
+  std::string part(const std::string& name) { return read("sender/" + name); }
+
+  // Part file `name` of the sender with data lines `rows` (1 = first) changed.
+  std::string part_with(const std::string& name, const std::vector<int>& rows, void (*change)(std::string&)) {
+    std::vector<std::string> lines = lines_of("sender/" + name);
+    for (int row : rows) change(lines[static_cast<std::size_t>(row)]);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  }
+
+  // The five parts of photo.jpg in capture files, part 3 only in the second.
+  void capture_photo_in_two_files() {
+    std::string first;
+    for (const char* p : {"photo.p01", "photo.p02", "photo.p04", "photo.p05"}) first += message(p, part(p));
+    write("receiver/first.txt", first);
+    write("receiver/second.txt", message("photo.p03", part("photo.p03")));
+  }
+
+  std::string photo_, data_;
+};
+
+TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
+  // An earlier session left notes.txt with part 2 missing; the sender's
+  // two correction files for it arrive in this one, the second first.
+  const std::string notes = original("notes.txt", 5000, 3);
+  ASSERT_EQ(run("sender", "notes.txt -S 20"), 0) << out_;
+  for (int p = 1; p <= 5; ++p) send("sender", "receiver", "notes.p0" + std::to_string(p));
+  std::vector<int> every_data_line(20);
+  std::iota(every_data_line.begin(), every_data_line.end(), 1);
+  write("receiver/notes.p02", part_with("notes.p02", every_data_line, garble));
+  ASSERT_EQ(run("receiver", "notes.p01"), 11) << out_;
+  send("receiver", "sender", "notes.err");
+  ASSERT_EQ(run("sender", "notes.err -SB 1000"), 0) << out_;
+  ASSERT_TRUE(exists("sender/notes.c01"));
+  for (int p = 1; p <= 5; ++p) fs::remove(dir_ / "receiver" / ("notes.p0" + std::to_string(p)));
+  // A third station's error report about a file of ours.
+  fs::create_directory(dir_ / "third");
+  write("third/data.p01", part_with("data.p01", {5}, garble));
+  for (const char* p : {"data.p02", "data.p03"}) send("sender", "third", p);
+  ASSERT_EQ(run("third", "data.p01"), 11) << out_;
+  fs::rename(dir_ / "third/data.err", dir_ / "third/report.txt");
+
+  std::string capture = message("photo.p01", part("photo.p01"));
+  capture += message("data.p01", part("data.p01"), "\n");
+  capture += message("photo.p02, damaged", part_with("photo.p02", {7, 8}, garble));
+  capture += message("photo.p03", part("photo.p03"), "\r");
+  capture += message("notes.c01", read("sender/notes.c01"));
+  capture += message("notes.cor", read("sender/notes.cor"));
+  capture += message("data.p02, one character changed", part_with("data.p02", {20}, [](std::string& l) { l[30] = '#'; }));
+  capture += message("photo.p02 again", part("photo.p02"), "\n");
+  capture += message("error report", read("third/report.txt"));
+  write("receiver/capture.txt", capture);
+  std::string spool = message("photo.p04", part("photo.p04")) + message("data.p03", part("data.p03")) +
+                      message("photo.p05", part("photo.p05")) + message("data.p03 again, damaged", part_with("data.p03", {2}, garble));
+  write("receiver/m_001234.mes", spool);
+
+  EXPECT_EQ(run("receiver", "--scan capture.txt m_001234.mes"), 0) << out_;
+  for (const char* line : {"'capture.txt': parts 6, error reports 1, correction files 2.\n",
+                           "'m_001234.mes': parts 4, error reports 0, correction files 0.\n",
+                           "'photo.jpg', 5 parts: found 001-005.\n", "'data.bin', 3 parts: found 001-003.\n",
+                           "Error report 'data.err' written.\n", "Correction file 'notes.cor' written.\n",
+                           "Correction file 'notes.c01' written.\n",
+                           "Correction successful! 'notes.txt', 5000 bytes."})
+    EXPECT_NE(out_.find(line), std::string::npos) << line << out_;
+  expect_restored("photo.jpg", photo_);
+  expect_restored("data.bin", data_);
+  expect_restored("notes.txt", notes);
+  // Of two copies the undamaged one was kept; each piece is as it was sent.
+  EXPECT_EQ(read("receiver/photo.p02"), part("photo.p02"));
+  EXPECT_EQ(read("receiver/data.p03"), part("data.p03"));
+  EXPECT_EQ(read("receiver/notes.cor"), read("sender/notes.cor"));
+  EXPECT_EQ(read("receiver/notes.c01"), read("sender/notes.c01"));
+  EXPECT_EQ(read("receiver/data.err"), read("third/report.txt"));
+}
+
+TEST_F(ScanTest, PartsFromSeveralScansMakeOneSet) {
+  capture_photo_in_two_files();
+  EXPECT_EQ(run("receiver", "--scan first.txt"), 2);
+  EXPECT_NE(out_.find("'photo.jpg', 5 parts: found 001-002 004-005; missing 003.\n"
+                      "'photo.jpg': get the missing parts, or decode without them with --missing-parts.\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_FALSE(exists("receiver/photo.jpg"));
+  EXPECT_FALSE(exists("receiver/photo.qmf"));
+
+  EXPECT_EQ(run("receiver", "--scan second.txt"), 0) << out_;
+  EXPECT_NE(out_.find("'photo.jpg', 5 parts: found 003; here already 001-002 004-005.\n"), std::string::npos);
+  expect_restored("photo.jpg", photo_);
+}
+
+TEST_F(ScanTest, MissingPartsDecodedOnRequest) {
+  capture_photo_in_two_files();
+  EXPECT_EQ(run("receiver", "--scan first.txt --missing-parts"), 11) << out_;
+  EXPECT_NE(out_.find("'photo.p03': Not found. Its lines are missing."), std::string::npos);
+  std::set<std::pair<int, int>> part3;
+  for (int line = 0; line < 100; ++line) part3.insert({3, line});
+  EXPECT_EQ(listed("receiver/photo.err"), part3);
+}
+
+TEST_F(ScanTest, OutputsFollowTheOverwriteRules) {
+  capture_photo_in_two_files();
+  write("receiver/photo.p01", "mine");
+  EXPECT_EQ(run("receiver", "--scan first.txt", "n"), 10);
+  EXPECT_NE(out_.find("\a\nOutputfile 'photo.p01' already exists, overwrite? [y/n/a] no\nBreak.\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(read("receiver/photo.p01"), "mine");
+
+  // A planted link gets a file of its own; where it pointed stays as it was.
+  write("outside.txt", "keep");
+  ASSERT_EQ(symlink((dir_ / "outside.txt").c_str(), (dir_ / "receiver/photo.p02").c_str()), 0);
+  EXPECT_EQ(run("receiver", "--scan first.txt second.txt -Y"), 0) << out_;
+  EXPECT_EQ(read("outside.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "receiver/photo.p02"));
+  expect_restored("photo.jpg", photo_);
+}
+
+TEST_F(ScanTest, AnInputWrittenOverIsStillReadAsItWas) {
+  // Saved under the name of its first part: writing photo.p01 cuts the
+  // very file whose later parts are still to be written.
+  std::string messages;
+  for (const char* p : {"photo.p01", "photo.p02", "photo.p03", "photo.p04", "photo.p05"})
+    messages += message(p, part(p));
+  write("receiver/photo.p01", messages);
+  EXPECT_EQ(run("receiver", "--scan photo.p01 -Y"), 0) << out_;
+  EXPECT_EQ(read("receiver/photo.p01"), part("photo.p01"));
+  EXPECT_EQ(read("receiver/photo.p05"), part("photo.p05"));
+  expect_restored("photo.jpg", photo_);
+}
+
+TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
+  write("receiver/mail.txt", message("hello", "Nothing encoded here."));
+  EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
+  EXPECT_NE(out_.find("\aNo QORVA part, error report or correction file found.\n"), std::string::npos);
+  std::string stripped = part("photo.p01");
+  for (char& c : stripped) c = static_cast<char>(c & 0x7F);
+  write("receiver/seven_bits.txt", message("photo.p01", stripped));
+  EXPECT_EQ(run("receiver", "--scan seven_bits.txt"), 3);
+  EXPECT_NE(out_.find("\a'seven_bits.txt': Bit 8 has been stripped (part headers: 1)! Can't decode them.\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(run("receiver", "--scan absent.txt"), 2);
+  EXPECT_NE(out_.find("\a\n'absent.txt': Can't open. Break.\n"), std::string::npos);
+  EXPECT_EQ(run("receiver", "--scan"), 2);
+  EXPECT_NE(out_.find("--scan needs at least one file"), std::string::npos);
+}
+
+}  // namespace
