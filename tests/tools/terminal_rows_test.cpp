@@ -80,6 +80,25 @@ TEST(RowCollapser, ManyRowsBetweenTwoFlushesGoOutAsOne) {
   EXPECT_EQ(out, "\r" + std::string(60, 'a' + 9999 % 26) + std::string(9, 'a' + 9998 % 26) + "\r");
 }
 
+// Rows are looked at many characters at a time: a byte that ends the
+// holding back counts wherever it stands, and a plain row of any length is
+// held.
+TEST(RowCollapser, EveryPlaceOfARowIsLookedAt) {
+  const std::string odd("\a\t\b\x1b\x7f\x80\xDB\xFF\n\0", 10);
+  for (std::size_t length = 1; length <= 100; ++length) {
+    std::string row;
+    for (std::size_t i = 0; i < length; ++i) row += static_cast<char>(' ' + (i * 7 + length) % 95);
+    const std::string other(length, '~');
+    EXPECT_EQ(collapsed({"\r", row + "\r", other + "\r"}, 128), "\r" + other + "\r") << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string with_odd = row;
+      with_odd[at] = odd[(length + at) % odd.size()];
+      EXPECT_EQ(collapsed({"\r", "y\r", with_odd + "\r"}, 128), "\ry\r" + with_odd + "\r")
+          << length << " characters, the odd one at " << at;
+    }
+  }
+}
+
 // Random rows of every width around the terminal's, partly ended, with
 // control bytes, code page bytes and message lines among them, in random
 // writes and flushes.
