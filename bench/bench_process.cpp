@@ -52,11 +52,14 @@ void drain(int master) {
 }
 
 // Runs argv in dir with standard output going to out_file (or /dev/null),
-// or to a terminal whose other side is read as fast as it comes.
+// or to a terminal of 80x25 whose other side is read as fast as it comes.
 Run run(const fs::path& dir, const std::vector<std::string>& args,
         const fs::path& out_file = "/dev/null", bool terminal = false) {
   int master = -1, slave = -1;
-  if (terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+  winsize size{};  // an 80x25 terminal, as a user has one
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (terminal && openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     std::perror("openpty");
     std::exit(1);
   }

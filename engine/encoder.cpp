@@ -29,7 +29,9 @@ constexpr char kProgressCell = '\xB2';
 // Room for the largest part file with its texts; a larger one only costs a
 // second write.
 constexpr std::size_t kPartFileRoom = (kMaxLines + 2) * kDiskLine + 4096;
-constexpr int kPartsAhead = 4;  // the part being written and those encoded ahead
+// The part being written and those encoded ahead: enough that threads woken
+// late on a busy machine still have a part done before it is written.
+constexpr int kPartsAhead = 8;
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t whole_lines(std::int64_t bytes) { return ceil_div(bytes, kLineBytes) * kLineBytes; }
@@ -56,7 +58,7 @@ struct Job {
   // The part file's stream buffer (glibc takes no size without a buffer):
   // a whole part, which then costs one write. The input is read with
   // positioned reads, without its stream.
-  std::vector<char> out_buffer;
+  std::unique_ptr<char[]> out_buffer{new char[kPartFileRoom]};  // not cleared: stdio fills it
 };
 
 // The data lines of one part, encoded ahead of their part file (on another
@@ -129,20 +131,25 @@ bool is_input(const Job& job, const std::string& file_name) {
 // Creates a part file, after the overwrite question; null (with its message
 // printed) when it cannot be.
 unique_output create_part(Job& job, const std::string& file_name) {
-  if (is_input(job, file_name)) {
-    // Encoding name.p02 itself would write over it while it is being read.
-    print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
-    return nullptr;
+  // A name still free (the usual case) is not the input and asks nothing:
+  // its file is made without a look first.
+  unique_output out = open_output(file_name.c_str(), output_mode::exclusive);
+  if (!out) {
+    if (is_input(job, file_name)) {
+      // Encoding name.p02 itself would write over it while it is being read.
+      print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
+      return nullptr;
+    }
+    char query_name[kHeaderNameWidth + 1];
+    std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
+    test_file(nullptr, query_name, 0, kHeaderNameWidth);
+    out = open_output(file_name.c_str());
   }
-  char query_name[kHeaderNameWidth + 1];
-  std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
-  unique_output out = open_output(file_name.c_str());
   if (!out) {
     print("\a\n'%s': Can't create. Break.\n", file_name.c_str());
     return nullptr;
   }
-  std::setvbuf(out.get(), job.out_buffer.data(), _IOFBF, job.out_buffer.size());
+  std::setvbuf(out.get(), job.out_buffer.get(), _IOFBF, kPartFileRoom);
   return out;
 }
 
@@ -190,7 +197,6 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
   if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
   job.ftimestamp = get_filetime(job.in);
   job.length = info.st_size;
-  job.out_buffer.resize(kPartFileRoom);
 
   if (job.length == 0) {
     print("\a'%s' is empty. Nothing to encode. Break.\n", name);
@@ -255,11 +261,13 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
   // The part files are written in order here while the threads encode the
   // data lines of the parts after them.
-  std::vector<encoded_part> encoded(kPartsAhead);
-  work_ahead ahead(kPartsAhead, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  // No more slots than parts: a small file's encode pays for no room it leaves unused.
+  const int slots = std::min(kPartsAhead, last - first + 1);
+  std::vector<encoded_part> encoded(static_cast<std::size_t>(slots));
+  work_ahead ahead(slots, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
   ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
-    for (int next = part + 1; next < part + kPartsAhead && next <= last; ++next) ahead.schedule(next);
+    for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
     const bool written = write_part(job, part, encoded[ahead.wait(part)]);
     ahead.release(part);
     if (!written) return encode_result::failed;

@@ -51,7 +51,6 @@ bool is_link_error(int error) { return error == ELOOP || error == EMLINK; }
 // stay behind what is written, and it needs no cut).
 int open_descriptor(const char* name, output_mode mode, bool& created) {
   created = false;
-  if (mode == output_mode::exclusive) return ::open(name, kCreateFlags, 0666);
   struct stat status;
   if (::lstat(name, &status) == 0) {
     if (is_own_regular_file(status)) {
@@ -109,6 +108,9 @@ std::vector<const pending_output*>& pending() {
 void output_closer::operator()(std::FILE* file) const { finish(file, cut); }
 
 unique_output open_output(const char* name, output_mode mode) {
+  // fopen's "x" is O_EXCL, which never follows a link; and a stream from
+  // fopen costs no system call beyond the open, one from fdopen does.
+  if (mode == output_mode::exclusive) return unique_output(std::fopen(name, "wbxe"), output_closer{false});
   bool created;
   std::FILE* file = stream_for(open_descriptor(name, mode, created), "wb");
   return unique_output(file, output_closer{mode == output_mode::rewrite && !created});

@@ -58,10 +58,17 @@ void work_ahead::schedule(int part) {
     if (stopping_ || !threaded_ || work_threads == 0) return;
     // The threads start with the first part asked for ahead: a file of one
     // part costs no thread.
-    if (threads_.empty())
+    if (threads_.empty()) {
       for (int i = 0; i < work_threads; ++i) threads_.emplace_back(&work_ahead::serve, this);
+      awake_ = work_threads;
+    }
     queue_.push_back(part);
     queued_count_ = queue_.size();
+    // A thread that is awake comes to the queue before it sleeps: waking
+    // another costs the caller a system call and, on a virtual machine,
+    // often longer than the part's work, so one is woken only for parts
+    // that those awake leave waiting.
+    if (queue_.size() <= static_cast<std::size_t>(awake_)) return;
   }
   queued_.notify_one();
 }
@@ -107,7 +114,11 @@ void work_ahead::serve() {
       watch([&] { return queued_count_ != 0; });
       lock.lock();
     }
-    queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty() && !stopping_) {
+      --awake_;
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      ++awake_;
+    }
     if (stopping_) return;
     const int part = queue_.front();
     queue_.pop_front();

@@ -66,6 +66,7 @@ class work_ahead {
   std::mutex mutex_;
   std::condition_variable queued_;  // for the threads: a part to do, or the end
   std::condition_variable done_;    // for the caller: a part done
+  int awake_ = 0;  // threads not waiting for a part to be queued
   bool stopping_ = false;
   bool threaded_ = false;
   std::vector<std::thread> threads_;

@@ -1,20 +1,23 @@
 // qorva: the QORVA engine on the command line. The arguments go into the
 // engine's argument vector as they are; the exit status is 0 when the
 // operation succeeded, else its result or the engine's exit code.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <strings.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/scan.h"
+#include "tools/terminal_rows.h"
 #include "tools/terminal_text.h"
 
 namespace {
@@ -69,9 +72,11 @@ constexpr const char* kVersion = "qorva 2.0\n";
 // The engine's text goes out as it is, or as UTF-8 on a terminal.
 struct EngineOutput {
   bool terminal = false;
-  bool any = false;   // the engine said something
-  char last = '\0';   // its last byte
-  std::chrono::steady_clock::time_point shown;  // last flush to the terminal
+  bool any = false;          // the engine said something
+  char last = '\0';          // its last byte
+  long long shown_ms = 0;    // the last flush to the terminal
+  tools::RowCollapser rows;  // a terminal's status rows, held until shown
+  std::string to_send;       // what the terminal gets of the latest text
 } output;
 
 // Standard output's buffer: a damaged set prints hundreds of thousands of
@@ -80,13 +85,36 @@ constexpr std::size_t kOutputBuffer = 1 << 16;
 char output_buffer[kOutputBuffer];
 
 // A terminal gets what is held back at most this long after it was written
-// (and at once for a message line and at the end of every part): flushing
-// every status row would let the terminal set the pace of a decode.
-constexpr auto kShowEvery = std::chrono::milliseconds(20);
+// (and at once for a message line, a question and at the end of every
+// part): flushing every status row would let the terminal set the pace of a
+// decode.
+constexpr long long kShowEveryMs = 20;
+
+// The coarse clock (the kernel's tick, a few milliseconds) is enough for
+// that and costs a fraction of the exact one, read for every status row.
+long long now_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+std::size_t terminal_width() {
+  winsize size{};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+void send_to_terminal() {
+  if (output.to_send.empty()) return;
+  tools::write_utf8(output.to_send, stdout);
+  output.to_send.clear();
+}
 
 void show_on_terminal() {
+  output.rows.flush(output.to_send);
+  send_to_terminal();
   std::fflush(stdout);
-  output.shown = std::chrono::steady_clock::now();
+  output.rows.set_width(terminal_width());  // it may have been resized
+  output.shown_ms = now_ms();
 }
 
 // Standard output is written on this thread alone (the engine's threads
@@ -99,10 +127,17 @@ void write_engine_text(std::string_view bytes) {
     fwrite_unlocked(bytes.data(), 1, bytes.size(), stdout);
     return;
   }
-  tools::write_utf8(bytes, stdout);
-  if (bytes.find('\n') != std::string_view::npos ||
-      std::chrono::steady_clock::now() - output.shown >= kShowEvery)
+  output.rows.write(bytes, output.to_send);
+  // What was held back whole has no line feed.
+  const bool message_line = !output.to_send.empty() && bytes.find('\n') != std::string_view::npos;
+  send_to_terminal();
+  if (message_line || bytes.back() != '\r' || now_ms() - output.shown_ms >= kShowEveryMs)
     show_on_terminal();
+}
+
+[[noreturn]] void exit_shown(int code) {
+  show_on_terminal();
+  std::exit(code);
 }
 
 int usage_error(const char* problem) {
@@ -144,13 +179,19 @@ void set_up_output() {
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   engine::Host host;
   host.write = write_engine_text;
-  if (output.terminal) host.flush = show_on_terminal;
+  if (output.terminal) {
+    output.rows.set_width(terminal_width());
+    host.flush = show_on_terminal;
+    host.exit = exit_shown;
+  }
   engine::set_host(host);
 }
 
-// A status row or progress bar ends in a carriage return; keep it in view.
 void end_output() {
-  if (output.terminal && output.last == '\r') std::fputs("\n", stdout);
+  if (!output.terminal) return;
+  show_on_terminal();
+  // A status row or progress bar ends in a carriage return; keep it in view.
+  if (output.last == '\r') std::fputs("\n", stdout);
 }
 
 }  // namespace

@@ -346,6 +346,14 @@ TEST_F(EncoderTest, NeverOverwritesItsInput) {
   EXPECT_EQ(read_file("data.p02"), input);
   EXPECT_TRUE(exists("data.p01"));
   EXPECT_FALSE(exists("data.p03"));
+
+  // Nor through a link to it under a part's name.
+  output.clear();
+  write_file("linked.bin", input);
+  ASSERT_EQ(symlink("linked.bin", "linked.p02"), 0);
+  EXPECT_EQ(encode_file("linked.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(output.substr(output.find('\a')), "\a'linked.p02' is the file being encoded. Break.\n");
+  EXPECT_EQ(read_file("linked.bin"), input);
 }
 
 TEST_F(EncoderTest, AsksBeforeOverwritingAPart) {

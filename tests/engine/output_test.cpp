@@ -91,6 +91,9 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
   EXPECT_EQ(write_output("taken.qmf", "mine", output_mode::exclusive), -EEXIST);
   EXPECT_EQ(TempDir::read("taken.qmf"), "theirs");
   EXPECT_EQ(write_output("free.qmf", "mine", output_mode::exclusive), 0);
+  fs::create_symlink("absent.qmf", "dangling.qmf");  // never followed
+  EXPECT_EQ(write_output("dangling.qmf", "mine", output_mode::exclusive), -EEXIST);
+  EXPECT_FALSE(fs::exists("absent.qmf"));
 
   // In place only into a regular file of its own.
   fs::create_symlink("taken.qmf", "sym.qmf");

@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "screen_model.h"
 #include "scratch_dir.h"
+#include "tools/terminal_rows.h"
 
 namespace {
 
@@ -24,6 +28,8 @@ class QorvaTest : public ScratchDirTest {
     err_ = read("stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+  void write_damaged_set();
 
   std::string out_, err_;
 };
@@ -87,10 +93,9 @@ TEST_F(QorvaTest, TerminalGetsTheCodePage437Characters) {
   }
 }
 
-// Flushing a terminal only now and then must not lose or reorder a byte:
-// every status row of a decode that repairs each of its lines arrives.
-TEST_F(QorvaTest, TerminalGetsEveryStatusRowOfADamagedDecode) {
-  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+// A set of 41 parts with one character changed in every data line: its
+// decode writes two status rows for every line it repairs.
+void QorvaTest::write_damaged_set() {
   std::string bytes(150000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
   write("d.bin", bytes);
@@ -107,12 +112,49 @@ TEST_F(QorvaTest, TerminalGetsEveryStatusRowOfADamagedDecode) {
     }
     write(name, text);
   }
+}
+
+// Through a pipe every status row arrives; a terminal (80 columns) is sent
+// only what its screen shows of them, and shows the same.
+TEST_F(QorvaTest, TerminalShowsWhatEveryStatusRowOfADamagedDecodeWould) {
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  write_damaged_set();
   ASSERT_EQ(run("d.p01 -Y"), 0);
-  std::string expected;
-  for (char c : out_) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   ASSERT_NE(out_.find("     60   ### rebuilding a line ###"), std::string::npos);
-  ASSERT_EQ(run("-c '" QORVA_BIN " d.p01 -Y' /dev/null", "", "script -qe"), 0);
-  EXPECT_EQ(out_, expected);
+  std::string every_row;  // as the terminal gets it: a line feed as CR LF
+  for (char c : out_) every_row += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ASSERT_EQ(run("-c 'stty cols 80 rows 25 && " QORVA_BIN " d.p01 -Y' /dev/null", "", "script -qe"), 0);
+  ScreenModel expected(80, true), shown(80, true);
+  expected.put(every_row);
+  shown.put(out_);
+  EXPECT_EQ(shown.text(), expected.text());
+  EXPECT_LT(out_.size(), every_row.size() / 10);
+}
+
+// The rows of a real damaged decode, written as the engine writes them and
+// shown now and then, leave the screen every row leaves.
+TEST_F(QorvaTest, HeldBackRowsOfADamagedDecodeShowTheSameAtEveryFlush) {
+  write_damaged_set();
+  ASSERT_EQ(run("d.p01 -Y"), 0);
+  tools::RowCollapser rows;
+  rows.set_width(80);
+  ScreenModel every_row(80, true), shown(80, true);
+  std::string sent;
+  int writes = 0, flushes = 0;
+  for (std::size_t from = 0; from < out_.size();) {
+    const std::size_t end = std::min(out_.find_first_of("\r\n", from), out_.size() - 1) + 1;
+    const std::string_view bytes = std::string_view(out_).substr(from, end - from);
+    from = end;
+    rows.write(bytes, sent);
+    every_row.put(bytes);
+    if (bytes.back() == '\r' && ++writes % 97 != 0 && from < out_.size()) continue;
+    rows.flush(sent);
+    shown.put(sent);
+    sent.clear();
+    ++flushes;
+    ASSERT_EQ(shown.text(), every_row.text()) << "flush " << flushes;
+  }
+  EXPECT_GT(flushes, 20);
 }
 
 TEST_F(QorvaTest, FailuresGiveTheEngineResult) {
