@@ -1,7 +1,5 @@
 #include "engine/piece_writer.h"
 
-#include <cerrno>
-
 #include "engine/files.h"
 
 namespace engine {
@@ -19,21 +17,16 @@ bool write_pieces(unique_output out, const std::vector<std::string_view>& text) 
   std::setvbuf(out.get(), buffer.data(), gathered ? _IOFBF : _IONBF, buffer.size());
   bool ok = true;
   for (std::string_view piece : text)
-    if (ok && std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) ok = false;
-  int error = errno;
-  if (close_output(out) != 0) return false;
-  errno = error;
-  return ok;
+    ok = ok && std::fwrite(piece.data(), 1, piece.size(), out.get()) == piece.size();
+  return close_output(out) == 0 && ok;
 }
 
 piece_writer::piece_writer(std::int64_t set_bytes)
     : jobs_(kInFlight), ahead_(kInFlight, [this](int, int slot) {
         job& j = jobs_[static_cast<std::size_t>(slot)];
         j.ok = write_pieces(std::move(j.out), *j.text);
-        j.error = errno;
       }) {
   ahead_.use_threads(set_bytes);
-  threaded_ = set_bytes >= threaded_set_bytes && work_threads > 0;
 }
 
 void piece_writer::write(const char* name, unique_output out, const std::vector<std::string_view>& text) {
@@ -44,7 +37,7 @@ void piece_writer::write(const char* name, unique_output out, const std::vector<
   j.out = std::move(out);
   j.text = &text;
   ahead_.schedule(next_++);
-  if (!threaded_)
+  if (!ahead_.threaded())
     finish();
   else if (next_ - oldest_ == kInFlight)
     wait_oldest();
@@ -60,12 +53,10 @@ void piece_writer::wait_oldest() {
   j.made.reset();  // stays, whatever it holds, as it would have
   if (j.ok) return;
   // The files made after it stay pending: ending the program removes them.
-  const int error = j.error;
   for (; oldest_ < next_; ++oldest_) {
     ahead_.wait(oldest_);
     ahead_.release(oldest_);
   }
-  errno = error;
   write_failed();
 }
 

@@ -17,8 +17,8 @@
 
 namespace engine {
 
-// Writes text into out and closes it; false with errno set when a write
-// failed. Text that is one piece goes out in one write.
+// Writes text into out and closes it; false when a write failed. Text
+// that is one piece goes out in one write.
 bool write_pieces(unique_output out, const std::vector<std::string_view>& text);
 
 class piece_writer {
@@ -38,13 +38,11 @@ class piece_writer {
     const std::vector<std::string_view>* text = nullptr;
     std::optional<pending_output> made;  // removed when an earlier write fails
     bool ok = true;
-    int error = 0;
   };
   void wait_oldest();
 
   std::vector<job> jobs_;
   work_ahead ahead_;
-  bool threaded_;
   int next_ = 0, oldest_ = 0;  // the next piece handed over; the oldest not waited for
 };
 

@@ -111,7 +111,7 @@ class station {
       for (received_set& set : sets_) write_set(set);
       write_reports();
       write_corrections();
-      writer.finish();
+      writer.finish();  // the decoder reads every file whole
       writer_ = nullptr;
     }
     for (received_set& set : sets_) decode(set);
