@@ -13,6 +13,7 @@
 #include "engine/format.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/piece_writer.h"
 #include "engine/received_file.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
@@ -24,7 +25,6 @@ constexpr int kNothingFound = 3;
 constexpr int kCantOpen = 2;
 constexpr int kPartsMissing = 2;  // as the decoder's result for a part not found
 constexpr int kLastContinuation = 0xFF;  // NAME.cff
-constexpr std::size_t kWriteBuffer = 1 << 16;
 
 // The first result that is not a success is the scan's.
 class scan_status {
@@ -37,30 +37,6 @@ class scan_status {
  private:
   int status_ = 0;
 };
-
-// Writes a piece under name, after the overwrite question (or -Y) when the
-// name exists. False, after a message, when no file can be made there.
-bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
-  char asked[kHeaderNameWidth + 1];
-  std::snprintf(asked, sizeof asked, "%s", name.c_str());
-  test_file(nullptr, asked, 0, kHeaderNameWidth);
-  // One piece (a part as the mailbox kept it) goes out in one write; lines
-  // that arrived with other line ends are gathered in a buffer.
-  const bool gathered = text.size() > 1;
-  std::vector<char> buffer(gathered ? kWriteBuffer : 0);
-  // Most names are new: made at once, with nothing to cut at the end.
-  unique_output out = open_output(name.c_str(), output_mode::exclusive);
-  if (!out && errno == EEXIST) out = open_output(name.c_str());
-  if (!out) {
-    print(cant, name.c_str());
-    return false;
-  }
-  std::setvbuf(out.get(), buffer.data(), gathered ? _IOFBF : _IONBF, buffer.size());
-  for (std::string_view piece : text)
-    if (std::fwrite(piece.data(), 1, piece.size(), out.get()) != piece.size()) write_failed();
-  if (close_output(out) != 0) write_failed();
-  return true;
-}
 
 // "001-003 005 007-010": part numbers as the headers write them.
 std::string number_ranges(const std::vector<int>& numbers) {
@@ -129,9 +105,15 @@ class station {
       return status_.value();
     }
     group_parts();
-    for (received_set& set : sets_) write_set(set);
-    write_reports();
-    write_corrections();
+    {
+      piece_writer writer(found_bytes());
+      writer_ = &writer;
+      for (received_set& set : sets_) write_set(set);
+      write_reports();
+      write_corrections();
+      writer.finish();  // the decoder reads every file whole
+      writer_ = nullptr;
+    }
     for (received_set& set : sets_) decode(set);
     apply_corrections();
     return status_.value();
@@ -180,13 +162,13 @@ class station {
       const found_part* copy = set.copies[static_cast<std::size_t>(part - 1)];
       const std::string name = set.part_name(part);
       if (copy) {
-        for (const auto& file : files_) file->keep_before_writing(name.c_str());
         set.written = write_piece(name, copy->text) && set.written;
         found.push_back(part);
       } else {
         (test_exist(existing_name("", name).c_str()) == 0 ? here : missing).push_back(part);
       }
     }
+    writer_->finish();
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
@@ -235,8 +217,41 @@ class station {
     }
   }
 
+  std::int64_t found_bytes() const {
+    std::int64_t bytes = 0;
+    for (const found_part& part : found_.parts)
+      for (std::string_view piece : part.text) bytes += static_cast<std::int64_t>(piece.size());
+    return bytes;
+  }
+
+  // Writes a piece under name, after the overwrite question (or -Y) when the
+  // name exists. False, after a message, when no file can be made there.
+  bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
+    // Most names are new: made at once, with nothing to cut at the end, and
+    // written while the next ones are made.
+    if (unique_output out = open_output(name.c_str(), output_mode::exclusive)) {
+      writer_->write(name.c_str(), std::move(out), text);
+      return true;
+    }
+    writer_->finish();
+    for (const auto& file : files_) file->keep_before_writing(name.c_str());
+    char asked[kHeaderNameWidth + 1];
+    std::snprintf(asked, sizeof asked, "%s", name.c_str());
+    test_file(nullptr, asked, 0, kHeaderNameWidth);
+    unique_output out = open_output(name.c_str());
+    if (!out) {
+      print(cant, name.c_str());
+      return false;
+    }
+    if (!write_pieces(std::move(out), text)) write_failed();
+    return true;
+  }
+
   void write_text(const std::string& name, const found_text& text, const char* what) {
-    if (!write_piece(name, {text.text})) {
+    const std::vector<std::string_view> pieces{text.text};
+    const bool written = write_piece(name, pieces);
+    writer_->finish();
+    if (!written) {
       status_.note(kCantOpen);
       return;
     }
@@ -272,6 +287,7 @@ class station {
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;
   scan_status status_;
+  piece_writer* writer_ = nullptr;  // while the pieces found are written
 };
 
 }  // namespace

@@ -42,6 +42,8 @@ class work_ahead {
   // Lets threads take the parts asked for ahead when the set has at least
   // threaded_set_bytes; else each part is done when it is waited for.
   void use_threads(std::int64_t set_bytes) { threaded_ = set_bytes >= threaded_set_bytes; }
+  // Whether parts asked for ahead are done by threads.
+  bool threaded() const { return threaded_ && work_threads > 0; }
 
   int slots() const { return static_cast<int>(slots_.size()); }
   // Asks for part (numbers rising, at most slots() parts unreleased).

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +203,13 @@ class Faults : public ::testing::Test {
     restore_original();
   }
 
+  std::vector<std::string> file_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   static std::string part(int n) {
     char name[16];
     std::snprintf(name, sizeof name, "data.p%02x", n);
@@ -265,6 +273,35 @@ TEST_F(Faults, DecodingOntoAFillingDiskNeverYieldsTheFile) {
     EXPECT_EQ(run_qorva(dir_, {"data.p01", "-Y"}).status, c.line_lost ? 11 : 0) << "the set decodes once there is room";
     for (const char* name : {"data.bin", "data.qmf", "data.err"}) fs::remove(dir_ / name);
   }
+}
+
+// The scan writes part files while it makes the next ones; a write that
+// fails leaves what writing them one by one leaves: the parts before it, the
+// failed one cut where the disk stopped it, and no file made after it.
+TEST_F(Faults, ScanOntoAFillingDiskLeavesWhatOneByOneLeaves) {
+  write_file(dir_ / "small.bin", random_bytes(3000));      // one part: small.qvl
+  write_file(dir_ / "large.bin", random_bytes(1200000));  // enough for the threads
+  for (const char* file : {"small.bin", "large.bin"}) {
+    ASSERT_EQ(run_qorva(dir_, {file, "-Y", "-S", "500"}).status, 0);
+    fs::remove(dir_ / file);
+  }
+  auto message = [&](const std::string& name) {
+    std::string text = "From: QQ0QQQ\r\nSubject: " + name + "\r\n\r\n" + read_file(name) + "\r\n73\r\n";
+    fs::remove(dir_ / name);
+    return text;
+  };
+  std::string capture = message("small.qvl");
+  for (const std::string& name : file_names()) capture += message(name);
+  write_file(dir_ / "capture.txt", capture);
+  constexpr rlim_t kLimit = 20000;  // above the small set's one part, below a large part
+  Outcome run = run_qorva(dir_, {"--scan", "capture.txt", "-Y"}, {.file_size = kLimit});
+  expect_failure(run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Write error"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("'small.bin', 1 parts: found 001."), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("'large.bin'"), std::string::npos) << run.output;
+  EXPECT_EQ(file_names(), (std::vector<std::string>{"capture.txt", "large.p01", "small.qvl"}));
+  EXPECT_EQ(fs::file_size(dir_ / "large.p01"), kLimit);
 }
 
 // The corrector rewrites the index info while lines are still missing. When

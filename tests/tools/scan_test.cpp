@@ -3,6 +3,7 @@
 // damage, error reports and correction files among mailbox text.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -152,6 +153,36 @@ TEST_F(ScanTest, OutputsFollowTheOverwriteRules) {
   EXPECT_EQ(read("outside.txt"), "keep");
   EXPECT_FALSE(fs::is_symlink(dir_ / "receiver/photo.p02"));
   expect_restored("photo.jpg", photo_);
+}
+
+// A set large enough for the part files to be written on threads, with
+// every kind of line end and two names already taken among its parts: each
+// part as it was sent, and the questions in the order of the parts.
+TEST_F(ScanTest, ALargeSetIsWrittenAsSentWithItsQuestionsInOrder) {
+  const std::string large = original("large.bin", 1200000, 4);
+  ASSERT_EQ(run("sender", "large.bin -S 500"), 0) << out_;
+  std::vector<std::string> parts;
+  for (const auto& entry : fs::directory_iterator(dir_ / "sender"))
+    if (entry.path().stem() == "large" && entry.path().extension() != ".bin") parts.push_back(entry.path().filename());
+  std::sort(parts.begin(), parts.end());
+  ASSERT_GT(parts.size(), 30u);
+  std::string capture;
+  const char* line_ends[] = {"\r\n", "\n", "\r"};
+  for (std::size_t i = 0; i < parts.size(); ++i) capture += message(parts[i], part(parts[i]), line_ends[i % 3]);
+  write("receiver/capture.txt", capture);
+  write("receiver/large.p05", "mine");
+  write("outside.txt", "keep");
+  ASSERT_EQ(symlink((dir_ / "outside.txt").c_str(), (dir_ / "receiver/large.p09").c_str()), 0);
+
+  EXPECT_EQ(run("receiver", "--scan capture.txt", "yy"), 0) << out_;
+  const std::size_t first = out_.find("Outputfile 'large.p05' already exists, overwrite? [y/n/a] yes\n");
+  const std::size_t second = out_.find("Outputfile 'large.p09' already exists, overwrite? [y/n/a] yes\n");
+  EXPECT_NE(first, std::string::npos) << out_;
+  EXPECT_NE(second, std::string::npos) << out_;
+  EXPECT_LT(first, second) << out_;
+  for (const std::string& name : parts) EXPECT_EQ(read("receiver/" + name), part(name)) << name;
+  EXPECT_EQ(read("outside.txt"), "keep");
+  expect_restored("large.bin", large);
 }
 
 TEST_F(ScanTest, AnInputWrittenOverIsStillReadAsItWas) {
