@@ -156,10 +156,7 @@ class correction_set {
       return correction_files_result::too_many_files;
     }
     name_ = set_file_name(base_, files_++);
-    char query_name[kHeaderNameWidth + 1];
-    std::snprintf(query_name, sizeof query_name, "%s", name_.c_str());
-    test_file(nullptr, query_name, 0, kHeaderNameWidth);
-    file_ = open_output(name_.c_str());
+    file_ = open_asked_output(name_);
     if (!file_) {
       print("\a\n'%s': Can't create. Break.\n", name_.c_str());
       return correction_files_result::failed;

@@ -140,10 +140,7 @@ unique_output create_part(Job& job, const std::string& file_name) {
       print("\a'%s' is the file being encoded. Break.\n", file_name.c_str());
       return nullptr;
     }
-    char query_name[kHeaderNameWidth + 1];
-    std::snprintf(query_name, sizeof query_name, "%s", file_name.c_str());
-    test_file(nullptr, query_name, 0, kHeaderNameWidth);
-    out = open_output(file_name.c_str());
+    out = open_asked_output(file_name);
   }
   if (!out) {
     print("\a\n'%s': Can't create. Break.\n", file_name.c_str());

@@ -220,6 +220,13 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
   }
 }
 
+unique_output open_asked_output(const std::string& name) {
+  char query_name[kHeaderNameWidth + 1];
+  std::snprintf(query_name, sizeof query_name, "%s", name.c_str());
+  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  return open_output(name.c_str());
+}
+
 int copy_file(const char* destination, const char* source, std::uint32_t timestamp) {
   unique_file in(std::fopen(source, "rb"));
   if (!in) {

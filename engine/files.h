@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dos_time.h"
+#include "engine/output.h"
 
 namespace engine {
 
@@ -63,6 +64,11 @@ std::string existing_name(const std::string& dir, const std::string& name);
 // set; 1: it may now be written. A refusal ends the program (exit code 10)
 // after closing stream.
 int test_file(std::FILE* stream, char* name, int flag, int namsize);
+
+// An output that may replace a file of that name: the overwrite question
+// first (no new name offered; a refusal ends the program), then the one
+// output path. Null when it cannot be opened.
+unique_output open_asked_output(const std::string& name);
 
 // Copies source to destination, giving it timestamp when that is not 0.
 // 0 done, 2 source cannot be opened; a failed write ends the program.

@@ -347,10 +347,7 @@ int w_index_err(const m_index& index, int flag) {
     if (std::fclose(meta.release()) != 0) write_failed();
   }
   const std::string report_name = base + ".err";
-  char query_name[kHeaderNameWidth + 1];
-  std::snprintf(query_name, sizeof query_name, "%s", report_name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
-  unique_output report = open_output(report_name.c_str());
+  unique_output report = open_asked_output(report_name);
   if (!report) {
     print(cant, report_name.c_str());
     return report_result::cant_open;

@@ -235,10 +235,7 @@ class station {
     }
     writer_->finish();
     for (const auto& file : files_) file->keep_before_writing(name.c_str());
-    char asked[kHeaderNameWidth + 1];
-    std::snprintf(asked, sizeof asked, "%s", name.c_str());
-    test_file(nullptr, asked, 0, kHeaderNameWidth);
-    unique_output out = open_output(name.c_str());
+    unique_output out = open_asked_output(name);
     if (!out) {
       print(cant, name.c_str());
       return false;
