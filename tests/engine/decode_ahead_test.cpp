@@ -30,12 +30,7 @@ using fixtures::Fault;
 
 constexpr std::uint32_t kStamp = (44u << 25) | (2u << 21) | (3u << 16);
 
-struct Outcome {
-  int result;
-  std::string text;
-  std::map<std::string, std::string> files;
-  bool operator==(const Outcome&) const = default;
-};
+using engine_test::Outcome;
 
 class DecodeAhead : public engine_test::EngineTest {
  protected:

@@ -18,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int result;
-  std::string text;
-  std::map<std::string, std::string> files;
-  bool operator==(const Outcome&) const = default;
-};
+using engine_test::Outcome;
 
 class EncodeAhead : public engine_test::EngineTest {
  protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "engine/engine.h"
 
 namespace engine_test {
+
+// What one engine run gave: its result, its text and the files it left,
+// for comparing two ways of doing the same run.
+struct Outcome {
+  int result;
+  std::string text;
+  std::map<std::string, std::string> files;
+  bool operator==(const Outcome&) const = default;
+};
 
 // Thrown by the test host in place of ending the program.
 struct ProgramEnd {
