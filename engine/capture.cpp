@@ -165,9 +165,8 @@ class capture_reader {
     part.parts = h.parts;
     part.length = h.length;
     part.splitsize = h.splitsize;
-    return !part.base.empty() && h.parts >= 1 && h.parts <= kMaxParts && h.part >= 1 &&
-           h.part <= h.parts && h.splitsize >= 1 && h.splitsize <= kMaxLines && h.length > 0 &&
-           h.length <= kMaxFileLength;
+    return !part.base.empty() && h.part >= 1 && h.part <= h.parts && h.parts <= kMaxParts &&
+           set_numbers_hold(h.parts, h.length, h.splitsize);
   }
 
   // A line of the part file: the received line with its CR LF when the
@@ -227,6 +226,7 @@ class capture_reader {
       }
       if (is_plain_text(line)) break;
       add_part_line(part, line);
+      ++part.lines;
     }
     found_.parts.push_back(std::move(part));
     return next_part;

@@ -26,6 +26,7 @@ struct found_part {
   long length = 0;
   std::uint16_t splitsize = 0;
   std::uint32_t timestamp = 0;  // 0: no readable stop line
+  int lines = 0;                // the lines taken as possible data lines
   std::vector<std::string_view> text;
 };
 

@@ -137,12 +137,12 @@ int run_operation(const Settings& s) {
   return result;
 }
 
-[[noreturn]] void out_of_memory() {
+}  // namespace
+
+void out_of_memory() {
   print("\aArgh error: Not enough memory present! Can't continue.....\n");
   end_program(12);
 }
-
-}  // namespace
 
 bool makes_part_files(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -172,7 +172,11 @@ int pippo() {
           "Break.\n");
     return 2;
   }
-  return run_operation(settings);
+  try {
+    return run_operation(settings);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
 }
 
 }  // namespace engine

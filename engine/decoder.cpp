@@ -32,6 +32,7 @@ constexpr int kHeaderWords = 10;
 constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
+constexpr long kHoleBytes = 16 * 1024;    // missing bytes passed over rather than written
 
 // What every header of the set must agree on, taken from the header of part 1.
 struct set_reference {
@@ -213,9 +214,12 @@ int decode_run::decode(const char* name) {
 
 // Created exclusively and locked: of two decodes of one set at the same
 // time, the second finds the metafile taken. What an interrupted run left
-// goes only now, once the set is there to take its place.
+// goes only now, once the set is there to take its place, and only after
+// the overwrite question: an operator's own file may bear the name.
 int decode_run::create_metafile() {
-  remove_leftover_metafile(existing_name("", metaname_).c_str());
+  const std::string leftover = existing_name("", metaname_);
+  ask_before_replacing(leftover);
+  remove_leftover_metafile(leftover.c_str());
   unique_output meta = open_output(metaname_.c_str(), output_mode::exclusive);
   if (meta && lock_output(meta.get(), metaname_.c_str())) {
     meta_.reset(meta.release());  // an exclusive output is closed like any stream
@@ -358,9 +362,7 @@ bool decode_run::name_metafile() {
 // in the current directory, is refused: received data chooses no directory.
 bool decode_run::take_reference(const header_fields& h) {
   const std::string output = received_file_name(h.filename);
-  if (output.empty() || h.parts < 1 || h.part > h.parts || h.splitsize == 0 || h.splitsize > kMaxLines ||
-      h.length <= 0 || h.length > kMaxFileLength)
-    return false;
+  if (output.empty() || h.part > h.parts || !set_numbers_hold(h.parts, h.length, h.splitsize)) return false;
   reference_ = {h.parts, h.filename, h.length, h.splitsize};
   std::snprintf(index_.filename, sizeof index_.filename, "%s", output.c_str());
   index_.length = static_cast<std::uint32_t>(h.length);
@@ -419,13 +421,20 @@ int decode_run::last_line_of(int part) const {
   return lines_in_part(part, parts_, index_.length, index_.splitsize) - 1;
 }
 
+// Missing lines are zero bytes in the metafile. A long run of them is
+// passed over instead of written: the file system keeps it as a hole, so
+// what headers claim takes no disk space until lines arrive.
 void decode_run::mark_missing(int from, int to) {
   static const unsigned char zeros[kLineBytes] = {};
+  long bytes = 0;
+  for (int number = from; number < to; ++number) bytes += line_length(number);
+  const bool hole = bytes >= kHoleBytes;
+  if (hole && std::fseek(meta_.get(), bytes, SEEK_CUR) != 0) write_failed();
   for (int number = from; number < to; ++number) {
     show(kDecoding);
     ++lines_;
     index_.set_missing(global_line(number));
-    put_bytes(meta_.get(), zeros, line_length(number));
+    if (!hole) put_bytes(meta_.get(), zeros, line_length(number));
     defect_ = true;
   }
 }

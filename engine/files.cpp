@@ -169,7 +169,8 @@ int verify_crc_line(const char* filename, const char* s1, const char* s2) {
 }
 
 int test_exist(const char* filename) {
-  return unique_file(std::fopen(filename, "rb")) ? 0 : 1;
+  struct stat info;
+  return stat(filename, &info) == 0 ? 0 : 1;
 }
 
 std::string existing_name(const std::string& dir, const std::string& name) {
@@ -220,10 +221,14 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
   }
 }
 
-unique_output open_asked_output(const std::string& name) {
+void ask_before_replacing(const std::string& name) {
   char query_name[kHeaderNameWidth + 1];
   std::snprintf(query_name, sizeof query_name, "%s", name.c_str());
   test_file(nullptr, query_name, 0, kHeaderNameWidth);
+}
+
+unique_output open_asked_output(const std::string& name) {
+  ask_before_replacing(name);
   return open_output(name.c_str());
 }
 

@@ -49,7 +49,8 @@ int crc_file(const char* filename, const char* s1, const char* s2, int flag);
 int write_crc_line(const char* filename, const char* s1, const char* s2);
 int verify_crc_line(const char* filename, const char* s1, const char* s2);
 
-// 0 when the file can be opened for reading, else 1.
+// 0 when a file of that name exists, else 1. Never opens it: opening a
+// FIFO waits for a writer.
 int test_exist(const char* filename);
 
 // The path under which name exists in dir (empty: the current directory,
@@ -64,6 +65,10 @@ std::string existing_name(const std::string& dir, const std::string& name);
 // set; 1: it may now be written. A refusal ends the program (exit code 10)
 // after closing stream.
 int test_file(std::FILE* stream, char* name, int flag, int namsize);
+
+// The overwrite question for name (no new name offered; a refusal ends the
+// program), asked when something stands under name.
+void ask_before_replacing(const std::string& name);
 
 // An output that may replace a file of that name: the overwrite question
 // first (no new name offered; a refusal ends the program), then the one

@@ -185,6 +185,12 @@ int lines_in_part(int part, int parts, long length, int n) {
   return rest == 0 ? n : rest;
 }
 
+bool set_numbers_hold(int parts, long length, int n) {
+  if (parts < 1 || n < 1 || n > kMaxLines || length < 1 || length > kMaxFileLength) return false;
+  const long lines = (length + kLineBytes - 1) / kLineBytes;
+  return parts == (lines + n - 1) / n;
+}
+
 std::string part_file_name(std::string_view base, int part, int parts) {
   char suffix[8];
   if (parts == 1)

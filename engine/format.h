@@ -99,6 +99,12 @@ std::string part_extension(std::string_view ext);
 // and n lines per part: n, and the last part what is left.
 int lines_in_part(int part, int parts, long length, int n);
 
+// Whether a header's numbers describe a set the encoder can write: the
+// number of parts is the one that length and n lines per part give. A
+// header that claims more parts than its length fills is refused before
+// anything is made for it. (More than 255 parts is the caller's to refuse.)
+bool set_numbers_hold(int parts, long length, int n);
+
 // name.qvl for a single part, else name.p01 ... name.pff.
 std::string part_file_name(std::string_view base, int part, int parts);
 

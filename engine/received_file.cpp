@@ -29,9 +29,9 @@ received_file::~received_file() {
   if (map_) munmap(map_, size_);
 }
 
-bool received_file::open(const std::string& name) {
+received_file::opened received_file::open(const std::string& name) {
   unique_file in(std::fopen(name.c_str(), "rb"));
-  if (!in) return false;
+  if (!in) return opened::cant_open;
   struct stat info;
   if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const std::size_t size = static_cast<std::size_t>(info.st_size);
@@ -41,12 +41,18 @@ bool received_file::open(const std::string& name) {
       size_ = size;
       device_ = info.st_dev;
       inode_ = info.st_ino;
-      return true;
+      return opened::ok;
     }
   }
   char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in.get())) > 0;) copy_.append(block, got);
-  return !std::ferror(in.get());
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in.get())) > 0;) {
+    if (copy_.size() + got > kLongestRead) {
+      copy_ = std::string();
+      return opened::too_long;
+    }
+    copy_.append(block, got);
+  }
+  return std::ferror(in.get()) ? opened::cant_open : opened::ok;
 }
 
 std::string_view received_file::text() const {

@@ -1,7 +1,8 @@
 // The bytes of a file the scan reads. A regular file is mapped, not copied:
 // a capture of the largest set is 9 MB that a new process would otherwise
 // have to fault in, as long as a decode of the set takes. Anything else (a
-// pipe, an empty file) is read.
+// pipe, a device, an empty file) is read, up to a bound: what never ends
+// must not take all memory.
 #pragma once
 
 #include <signal.h>
@@ -14,12 +15,17 @@ namespace engine {
 
 class received_file {
  public:
+  // The most that is read of a file that cannot be mapped: many times the
+  // capture of the largest set (9.3 MB).
+  static constexpr std::size_t kLongestRead = 64u << 20;
+
   received_file() = default;
   received_file(const received_file&) = delete;
   received_file& operator=(const received_file&) = delete;
   ~received_file();
 
-  bool open(const std::string& name);
+  enum class opened { ok, cant_open, too_long };
+  opened open(const std::string& name);
   std::string_view text() const;
 
   // Call before name is written. When name is this very file, its bytes

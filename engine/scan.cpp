@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <new>
+#include <unordered_set>
 #include <memory>
 #include <string_view>
 
 #include "engine/capture.h"
+#include "engine/decoder.h"
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/metafile.h"
 #include "engine/operations.h"
 #include "engine/output.h"
 #include "engine/piece_writer.h"
@@ -64,6 +69,8 @@ struct received_set {
   std::vector<int> lost;                   // of the copy kept; -1: not counted
   bool written = true;
   bool lacks_parts = false;  // neither found nor here already
+  int lines = 0;             // possible data lines in the copies kept
+  bool parts_here = false;   // from an earlier scan
 
   explicit received_set(const found_part& first)
       : reference(&first),
@@ -105,6 +112,7 @@ class station {
       return status_.value();
     }
     group_parts();
+    here_ = names_here();
     {
       piece_writer writer(found_bytes());
       writer_ = &writer;
@@ -122,8 +130,13 @@ class station {
  private:
   void read(const std::string& file) {
     received_file& received = *files_.emplace_back(std::make_unique<received_file>());
-    if (!received.open(file)) {
-      print(cant, file.c_str());
+    if (const received_file::opened opened = received.open(file); opened != received_file::opened::ok) {
+      if (opened == received_file::opened::too_long)
+        print("\a'%s': not a regular file, and longer than %zu MB; not scanned.\n", file.c_str(),
+              received_file::kLongestRead >> 20);
+      else
+        print(cant, file.c_str());
+      files_.pop_back();
       status_.note(kCantOpen);
       return;
     }
@@ -163,9 +176,10 @@ class station {
       const std::string name = set.part_name(part);
       if (copy) {
         set.written = write_piece(name, copy->text) && set.written;
+        set.lines += copy->lines;
         found.push_back(part);
       } else {
-        (test_exist(existing_name("", name).c_str()) == 0 ? here : missing).push_back(part);
+        (here_.count(name) ? here : missing).push_back(part);
       }
     }
     writer_->finish();
@@ -175,6 +189,7 @@ class station {
     if (!missing.empty()) print("; missing %s", number_ranges(missing).c_str());
     print(".\n");
     set.lacks_parts = !missing.empty();
+    set.parts_here = !here.empty();
   }
 
   // The last report of each name whose checksum holds, else the last one.
@@ -255,14 +270,39 @@ class station {
     print("%s '%s' written%s.\n", what, name.c_str(), text.checksum_holds ? "" : "; its checksum does not hold");
   }
 
+  // The names in the current directory, in lower case, taken once: a set
+  // that lacks parts is looked up in them part by part.
+  static std::unordered_set<std::string> names_here() {
+    std::unordered_set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
+      if (it->exists(error)) names.insert(to_lower(it->path().filename().string()));
+    return names;
+  }
+
   void decode(received_set& set) {
+    const std::string name = received_file_name(set.reference->filename);
     if (!set.written) {
       status_.note(kCantOpen);
       return;
     }
+    // Headers alone are no file: decoding them would only list every line.
+    if (set.lines == 0 && !set.parts_here) {
+      print("'%s': no data line found; nothing to decode.\n", name.c_str());
+      status_.note(kPartsMissing);
+      return;
+    }
+    // An earlier run decoded the set: its metafile waits for correction
+    // files, and decoding it again could only be refused.
+    const std::string metafile = existing_name("", set.reference->base + ".qmf");
+    if (metafile_in_the_way(metafile.c_str())) {
+      print("'%s': decoded before; its metafile '%s' waits for correction files.\n", name.c_str(),
+            metafile.c_str());
+      status_.note(decode_result::lines_missing);
+      return;
+    }
     if (set.lacks_parts && !missing_parts) {
-      print("'%s': get the missing parts, or decode without them with --missing-parts.\n",
-            received_file_name(set.reference->filename).c_str());
+      print("'%s': get the missing parts, or decode without them with --missing-parts.\n", name.c_str());
       status_.note(kPartsMissing);
       return;
     }
@@ -283,6 +323,7 @@ class station {
   capture found_;
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;
+  std::unordered_set<std::string> here_;  // names_here() before the first piece is written
   scan_status status_;
   piece_writer* writer_ = nullptr;  // while the pieces found are written
 };
@@ -291,7 +332,11 @@ class station {
 
 int scan(const std::vector<std::string>& files) {
   const truncation_guard guard;
-  return station().run(files);
+  try {
+    return station().run(files);
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  }
 }
 
 }  // namespace engine

@@ -27,6 +27,8 @@ void show_output();
 
 // Ends the whole program through the host (exit codes 1, 10, 12).
 [[noreturn]] void end_program(int code);
+// Ends the program (exit code 12) with the engine's message for short memory.
+[[noreturn]] void out_of_memory();
 
 // The operation of the current pippo() call completed; last_ok() reports it.
 void mark_success();

@@ -342,7 +342,8 @@ TEST_F(DecoderTest, ReportThatCannotBeWrittenFailsButKeepsTheMetafile) {
 
 // Only a metafile with index info, or one that another run is writing,
 // blocks a decode; what an interrupted run left without index info is
-// replaced. Nothing but a regular file is ever replaced or written through.
+// replaced after the overwrite question. Nothing but a regular file is ever
+// replaced or written through.
 TEST_F(DecoderTest, ExistingMetafileBlocksDecodingOnlyWhileItIsInUse) {
   int held = -1;
   struct Case {
@@ -358,7 +359,7 @@ TEST_F(DecoderTest, ExistingMetafileBlocksDecodingOnlyWhileItIsInUse) {
          flock(held, LOCK_EX);
        },
        19},
-      {"left without index info", [&] { write_file("d.qmf", "earlier run"); }, 0},
+      {"left without index info", [&] { write_file("d.qmf", "earlier run"); keys = "y"; }, 0},
       {"dangling link", [] { std::filesystem::create_symlink("elsewhere.bin", "d.qmf"); }, 19},
       {"directory", [] { std::filesystem::create_directory("d.qmf"); }, 19},
   };

@@ -131,7 +131,9 @@ TEST_F(DecodeCommandTest, ErrorReportAsksBeforeReplacingAFile) {
 
 // A metafile without index info never stands in the way: one that a
 // refused question would leave is not left, and one that an interrupted
-// run left is replaced by the next decode, with or without -Y.
+// run left is replaced by the next decode, after the overwrite question
+// (or -Y). A file of the operator's under that name, in any letter case,
+// is a file like any other: kept when the question is refused.
 TEST_F(DecodeCommandTest, MetafileWithoutIndexInfoIsNeverLeftInTheWay) {
   const std::string bytes = original("pic.jpg", 20000);
   ASSERT_EQ(run("pic.jpg -Y"), 0);
@@ -152,10 +154,23 @@ TEST_F(DecodeCommandTest, MetafileWithoutIndexInfoIsNeverLeftInTheWay) {
   for (const char* options : {"", "-Y"}) {
     SCOPED_TRACE(std::string("decoded with '") + options + "'");
     write("pic.qmf", bytes.substr(0, 5000));  // the data written before the run was stopped
-    EXPECT_EQ(run(std::string("pic.p01 ") + options), 0) << out_;
+    EXPECT_EQ(run(std::string("pic.p01 ") + options, "y\n"), 0) << out_;
+    EXPECT_EQ(*options != 0, out_.find("Outputfile 'pic.qmf' already exists") == std::string::npos) << out_;
     EXPECT_EQ(read("pic.jpg"), bytes);
     EXPECT_FALSE(exists("pic.qmf"));
     fs::remove(dir_ / "pic.jpg");
+  }
+
+  for (const char* name : {"pic.qmf", "PIC.QMF"}) {
+    SCOPED_TRACE(name);
+    write(name, "the operator's own notes");
+    EXPECT_EQ(run("pic.p01", "n\n"), 10) << out_;
+    EXPECT_NE(out_.find(std::string("Outputfile '") + name + "' already exists, overwrite? [y/n/a] no\nBreak.\n"),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ(read(name), "the operator's own notes");
+    EXPECT_FALSE(exists("pic.jpg"));
+    fs::remove(dir_ / name);
   }
 }
 
