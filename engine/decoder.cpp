@@ -87,7 +87,7 @@ class decode_run {
   int create_metafile();
   void close_metafile();
   int open_part();
-  bool other_part_present() const;
+  bool other_part_present();
   void mark_part_missing(int part);
   int read_header();
   bool fits_here(const char* candidate) const;
@@ -109,6 +109,7 @@ class decode_run {
 
   const int flag_;
   std::string dir_, base_, metaname_, part_name_;
+  std::optional<names_in_dir> names_;  // of dir_, listed once for the whole run
   std::optional<pending_output> unfinished_;  // the metafile until its index info is complete
   m_index index_{};
   set_reference reference_;
@@ -155,7 +156,7 @@ void decode_run::read_ahead() {
   const int last = std::min({part_ + ahead_.slots() - 1, parts_, kMaxParts});
   for (; scheduled_ < last; ++scheduled_) {
     const int part = scheduled_ + 1;
-    lines_ahead_[part % ahead_.slots()].set_file(dir_, part_file_name(base_, part, parts_));
+    lines_ahead_[part % ahead_.slots()].set_file(*names_, part_file_name(base_, part, parts_));
     ahead_.schedule(part);
   }
 }
@@ -179,9 +180,10 @@ int decode_run::decode(const char* name) {
   metaname_ = base_ + ".qmf";
   if (metafile_exists()) return decode_result::metafile_exists;
   index_.clear();
-  if (test_exist(existing_name(dir_, base_ + ".p01").c_str()) == 0) {
+  names_.emplace(dir_);
+  if (test_exist(names_->existing(base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
-  } else if (test_exist(existing_name(dir_, base_ + ".qvl").c_str()) == 0) {
+  } else if (test_exist(names_->existing(base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
   } else if (missing_parts && other_part_present()) {
     parts_ = kMaxParts;  // until a header gives the number
@@ -243,14 +245,14 @@ void decode_run::close_metafile() {
 int decode_run::open_part() {
   part_name_ = part_file_name(base_, part_, parts_);
   if (scheduled_ < part_) {
-    lines_ahead_[part_ % ahead_.slots()].set_file(dir_, part_name_);
+    lines_ahead_[part_ % ahead_.slots()].set_file(*names_, part_name_);
     scheduled_ = part_;
   }
   part_lines& ahead = lines_ahead_[ahead_.wait(part_)];
   if (ahead.holds(dir_, part_name_) && ahead.whole()) {
     source_ = &ahead;
   } else {
-    in_.reset(std::fopen(existing_name(dir_, part_name_).c_str(), "rb"));
+    in_.reset(std::fopen(names_->existing(part_name_).c_str(), "rb"));
     if (in_) std::setvbuf(in_.get(), in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
@@ -264,9 +266,9 @@ int decode_run::open_part() {
   return 0;
 }
 
-bool decode_run::other_part_present() const {
+bool decode_run::other_part_present() {
   for (int part = 2; part <= kMaxParts; ++part)
-    if (test_exist(existing_name(dir_, part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
+    if (test_exist(names_->existing(part_file_name(base_, part, kMaxParts)).c_str()) == 0) return true;
   return false;
 }
 

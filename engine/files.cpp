@@ -174,15 +174,25 @@ int test_exist(const char* filename) {
 }
 
 std::string existing_name(const std::string& dir, const std::string& name) {
-  std::string exact = dir + name;
+  return names_in_dir(dir).existing(name);
+}
+
+std::string names_in_dir::existing(const std::string& name) {
+  std::string exact = dir_ + name;
   if (test_exist(exact.c_str()) == 0) return exact;
-  std::error_code error;
-  namespace fs = std::filesystem;
-  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!listed_) {
+    listed_ = true;
+    std::error_code error;
+    namespace fs = std::filesystem;
+    for (fs::directory_iterator it(dir_.empty() ? "." : dir_, error), end; !error && it != end;
+         it.increment(error)) {
+      std::string entry = it->path().filename().string();
+      by_lower_case_.emplace(to_lower(entry), entry);
+    }
   }
-  return exact;
+  const auto found = by_lower_case_.find(to_lower(name));
+  return found == by_lower_case_.end() ? exact : dir_ + found->second;
 }
 
 int test_file(std::FILE* stream, char* name, int flag, int namsize) {

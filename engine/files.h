@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "common/dos_time.h"
 #include "engine/output.h"
@@ -58,6 +60,24 @@ int test_exist(const char* filename);
 // that differs from it only in letter case (sets saved as PROGRAM.P01). The
 // exact path when neither exists.
 std::string existing_name(const std::string& dir, const std::string& name);
+
+// existing_name() for many names in one directory: the directory is listed
+// once, at the first name that does not exist as given, and that listing
+// answers every later one. A set that lacks parts asks for each of them;
+// listing the directory for each would make the time grow with the square
+// of what a header claims. Safe to use from several threads.
+class names_in_dir {
+ public:
+  explicit names_in_dir(std::string dir) : dir_(std::move(dir)) {}
+  const std::string& dir() const { return dir_; }
+  std::string existing(const std::string& name);
+
+ private:
+  std::string dir_;
+  std::mutex mutex_;
+  bool listed_ = false;
+  std::unordered_map<std::string, std::string> by_lower_case_;  // the first entry of each
+};
 
 // Asks before an existing file is overwritten (unless noquery is set).
 // name is a buffer of at least namsize + 1 characters; with flag nonzero the

@@ -59,9 +59,9 @@ void part_lines::read() {
   // where the decoder, stopped by an earlier part, would never have opened
   // it. Anything else is left to the decoder, at its time. The name in
   // another letter case is looked for only when the name itself cannot be
-  // opened, as existing_name() does (whose own test would open a FIFO).
+  // opened, as existing_name() does.
   int fd = open((dir_ + name_).c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) fd = open(existing_name(dir_, name_).c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) fd = open(names_->existing(name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
   struct stat info;
   const unique_file file(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/format.h"
+#include "engine/files.h"
 #include "engine/rebuild.h"
 
 namespace engine {
@@ -45,10 +46,11 @@ class part_lines {
   // needs no memory of its own.
   part_lines();
 
-  // The part file NAME in DIR, found as the decoder finds it (any letter
-  // case) when it is read.
-  void set_file(const std::string& dir, const std::string& name) {
-    dir_ = dir;
+  // The part file NAME in the directory of names, found as the decoder
+  // finds it (any letter case) when it is read.
+  void set_file(names_in_dir& names, const std::string& name) {
+    names_ = &names;
+    dir_ = names.dir();
     name_ = name;
   }
   bool holds(const std::string& dir, const std::string& name) const { return dir == dir_ && name == name_; }
@@ -62,6 +64,7 @@ class part_lines {
   const part_line* next() { return next_ < count_ ? &lines_[next_++] : nullptr; }
 
  private:
+  names_in_dir* names_ = nullptr;
   std::string dir_, name_;
   bool found_ = false, whole_ = false;
   std::unique_ptr<part_line[]> lines_;  // not cleared: untouched room costs no memory
