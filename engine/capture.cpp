@@ -52,6 +52,11 @@ struct read_line {
   }
 };
 
+std::string_view without_trailing_blanks(std::string_view line) {
+  const std::size_t end = line.find_last_not_of(" \t");
+  return line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 bool framed_length(std::string_view line) {
   return line.size() >= kShortestFramed && line.size() <= kLongestFramed;
 }
@@ -144,7 +149,7 @@ class capture_reader {
     while (lines_.next(line)) {
       if (is_text_title(line) || starts_with(line, kTextStart)) {
         read_text(line);
-      } else if (framed_length(line) || starts_with(line, kHeaderStart)) {
+      } else if (framed_length(without_trailing_blanks(line)) || starts_with(line, kHeaderStart)) {
         read_line header;
         if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
           while (read_part(header)) {}
@@ -207,11 +212,14 @@ class capture_reader {
     bool next_part = false;
     while (lines_.peek(line) && !begins_piece(line)) {
       lines_.next(line);
-      if (!framed_length(line)) {
-        if (is_plain_text(line)) break;  // the message has ended
+      // A terminal or a mail client that pads lines adds what no framed
+      // line has: the part file gets the line without it.
+      const std::string_view kept = without_trailing_blanks(line);
+      if (!framed_length(kept)) {
+        if (is_plain_text(kept)) break;  // the message has ended
         continue;
       }
-      if (may_be_frame_line(line)) {
+      if (may_be_frame_line(kept)) {
         read_line frame;
         frame.take(line);
         if (frame_line(frame, kRebuildStop, is_stop_line)) {
@@ -225,8 +233,8 @@ class capture_reader {
           break;
         }
       }
-      if (is_plain_text(line)) break;
-      add_part_line(part, line);
+      if (is_plain_text(kept)) break;
+      add_part_line(part, line, kept.size() == line.size() ? nullptr : &kept);
       ++part.lines;
     }
     found_.parts.push_back(std::move(part));

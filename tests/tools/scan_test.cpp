@@ -198,6 +198,63 @@ TEST_F(ScanTest, AnInputWrittenOverIsStillReadAsItWas) {
   expect_restored("photo.jpg", photo_);
 }
 
+// A terminal or mail client that pads its lines with blanks or a tab: the
+// parts are still whole, and the part files as they were sent.
+TEST_F(ScanTest, LinesPaddedWithBlanksAreWholeLines) {
+  for (const char* padding : {"  ", "\t", "   \t "}) {
+    SCOPED_TRACE(std::string("padding of ") + std::to_string(std::string(padding).size()));
+    std::string capture;
+    for (const char* p : {"data.p01", "data.p02", "data.p03"}) {
+      std::string body;
+      for (const std::string& line : lines_of(std::string("sender/") + p)) body += line + padding + "\r\n";
+      capture += message(p, body);
+    }
+    write("receiver/capture.txt", capture);
+    EXPECT_EQ(run("receiver", "--scan capture.txt -Y"), 0) << out_;
+    EXPECT_EQ(read("receiver/data.p02"), part("data.p02"));
+    expect_restored("data.bin", data_);
+    fs::remove(dir_ / "receiver/data.bin");
+  }
+}
+
+// What the scan advises works as given: after a first scan left one set's
+// metafile and report and told of another set's missing part, the same
+// scan with --missing-parts decodes the second and leaves the first to its
+// correction files; the sender's answers to both reports, scanned, complete
+// both files.
+TEST_F(ScanTest, TheScansAdviceWorksAsGiven) {
+  capture_photo_in_two_files();
+  const std::string capture = read("receiver/first.txt") +
+                              message("data.p01", part_with("data.p01", {3}, garble)) +
+                              message("data.p02", part("data.p02")) + message("data.p03", part("data.p03"));
+  write("receiver/capture.txt", capture);
+  EXPECT_EQ(run("receiver", "--scan capture.txt"), 2) << out_;
+  EXPECT_TRUE(exists("receiver/data.qmf"));
+  EXPECT_NE(out_.find("decode without them with --missing-parts"), std::string::npos) << out_;
+
+  EXPECT_EQ(run("receiver", "--scan capture.txt --missing-parts -Y"), 11) << out_;
+  EXPECT_NE(out_.find("'data.bin': decoded before; its metafile 'data.qmf' waits for correction files.\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find("already exists."), std::string::npos) << out_;
+  EXPECT_TRUE(exists("receiver/photo.qmf"));
+
+  std::string answers;
+  for (const char* report : {"data.err", "photo.err"}) {
+    send("receiver", "sender", report);
+    ASSERT_EQ(run("sender", report), 0) << out_;
+    const std::string base = std::string(report).substr(0, std::string(report).find('.'));
+    for (const auto& entry : fs::directory_iterator(dir_ / "sender")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(base + ".c", 0) == 0) answers += message(name, read("sender/" + name));
+    }
+  }
+  write("receiver/answers.txt", answers);
+  EXPECT_EQ(run("receiver", "--scan answers.txt -Y"), 0) << out_;
+  expect_restored("data.bin", data_);
+  expect_restored("photo.jpg", photo_);
+}
+
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
   write("receiver/mail.txt", message("hello", "Nothing encoded here."));
   EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
