@@ -151,9 +151,12 @@ class capture_reader {
         read_text(line);
       } else if (framed_length(without_trailing_blanks(line)) || starts_with(line, kHeaderStart)) {
         read_line header;
-        if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
+        if (!header.take(line)) continue;
+        if (frame_line(header, kRebuildHeader, is_header_line))
           while (read_part(header)) {}
-        else if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
+        else
+          note_stray_line(header);
+        if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
           ++found_.stripped_headers;
       }
     }
@@ -205,11 +208,24 @@ class capture_reader {
   bool read_part(read_line& header) {
     found_part part;
     if (!take_header(header.text, part)) return false;
+    // Begun inside a part that had not ended: either that part lost its
+    // end, or two messages were written into one log line by line, and data
+    // lines carry no part number. Until the other part's stop line has come,
+    // the lines are this part's only when each carries the number of its
+    // place (0, 1, 2 ...); else none is, and the loop brings them back.
+    bool shared = foreign_;
+    std::vector<std::pair<std::string_view, std::string_view>> held;  // received, kept
+    auto settle = [&] {
+      if (numbered_by_place(held))
+        for (const auto& [received, kept] : held) add_data_line(part, received, kept);
+      held.clear();
+    };
     add_part_line(part, header);
     std::string_view line;
     // Part 1 may announce a long file name on the line after its header.
     if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_part_line(part, line);
-    bool next_part = false;
+    bool next_part = false, stopped = false;
+    std::string_view last_taken;
     while (lines_.peek(line) && !begins_piece(line)) {
       lines_.next(line);
       // A terminal or a mail client that pads lines adds what no framed
@@ -223,8 +239,13 @@ class capture_reader {
         read_line frame;
         frame.take(line);
         if (frame_line(frame, kRebuildStop, is_stop_line)) {
+          const bool its_own = !shared || stop_line_of(frame.text, part);
+          settle();
+          shared = foreign_ = false;
+          if (!its_own) continue;
           add_part_line(part, frame);
           read_stop_timestamp(frame.text, part.timestamp);
+          stopped = true;
           break;
         }
         if (frame_line(frame, kRebuildHeader, is_header_line)) {
@@ -234,11 +255,58 @@ class capture_reader {
         }
       }
       if (is_plain_text(kept)) break;
-      add_part_line(part, line, kept.size() == line.size() ? nullptr : &kept);
-      ++part.lines;
+      if (shared)
+        held.emplace_back(line, kept);
+      else
+        add_data_line(part, line, kept);
+      last_taken = kept;
     }
+    settle();
+    const bool cut_by_header = next_part || (lines_.peek(line) && starts_with(line, kHeaderStart));
+    if (!stopped && cut_by_header && !ends_with_its_last_line(part, last_taken)) foreign_ = true;
     found_.parts.push_back(std::move(part));
     return next_part;
+  }
+
+  void add_data_line(found_part& part, std::string_view received, std::string_view kept) {
+    add_part_line(part, received, kept.size() == received.size() ? nullptr : &kept);
+    ++part.lines;
+  }
+
+  // Whether every line that holds carries the number of its place.
+  static bool numbered_by_place(const std::vector<std::pair<std::string_view, std::string_view>>& lines) {
+    for (std::size_t place = 0; place < lines.size(); ++place) {
+      read_line data;
+      int number = -1;
+      if (data.take(lines[place].second) && data_line_holds(data.text, number) &&
+          number != static_cast<int>(place))
+        return false;
+    }
+    return true;
+  }
+
+  // A line of a part outside every part: the data line of a part whose
+  // header was not seen, which may go on among the next part's lines, or
+  // the stop line that ends it.
+  void note_stray_line(read_line& line) {
+    int number;
+    if (data_line_holds(line.text, number))
+      foreign_ = true;
+    else if (frame_line_holds(line.text) && is_stop_line(line.text))
+      foreign_ = false;
+  }
+
+  // A part whose stop line alone was lost is over when its last line came.
+  static bool ends_with_its_last_line(const found_part& part, std::string_view line) {
+    read_line data;
+    int number = -1;
+    return data.take(line) && data_line_holds(data.text, number) && number == last_line(part);
+  }
+
+  // Whether a stop line names this part's file (" stop_qv. (NAME.P01/03)").
+  static bool stop_line_of(const char* stop, const found_part& part) {
+    const std::string name = " stop_qv. (" + to_upper(part_file_name(part.base, part.part, part.parts));
+    return std::strncmp(stop, name.c_str(), name.size()) == 0 && (stop[name.size()] == '/' || stop[name.size()] == ')');
   }
 
   // From the " go_text." line or the title through the " stop_text." line.
@@ -281,17 +349,20 @@ class capture_reader {
 
   line_reader lines_;
   capture& found_;
+  // Lines of a part that has not ended may come among those read now: a
+  // part was cut short by a header, or data lines came outside any part.
+  bool foreign_ = false;
 };
 
 }  // namespace
 
 void read_capture(std::string_view text, capture& found) { capture_reader(text, found).read(); }
 
-int lines_lost(const found_part& part) {
+line_tally tally_lines(const found_part& part) {
   std::string text;
   for (std::string_view piece : part.text) text += piece;
   const int last = last_line(part);
-  int written = -1, got = 0;
+  int written = -1, got = 0, repaired = 0;
   line_reader lines(text);
   std::string_view line;
   lines.next(line);  // the header
@@ -300,16 +371,17 @@ int lines_lost(const found_part& part) {
     read_line data;
     if (!data.take(line) || is_stop_line(data.text)) continue;
     int number;
-    if (!data_line_holds(data.text, number) &&
-        !(rebuild_line(data.text, kRebuildData, numbered_up_to(last)) == repair_result::one &&
-          data_line_ok(data.text, number)))
+    const bool holds = data_line_holds(data.text, number);
+    if (!holds && !(rebuild_line(data.text, kRebuildData, numbered_up_to(last)) == repair_result::one &&
+                    data_line_ok(data.text, number)))
       continue;
     // As the decoder takes them: in order, within the part.
     if (number <= written || number > last) continue;
     written = number;
     ++got;
+    if (!holds) ++repaired;
   }
-  return last + 1 - got;
+  return {last + 1 - got, repaired};
 }
 
 }  // namespace engine

@@ -54,8 +54,14 @@ struct capture {
 // code tables must be built.
 void read_capture(std::string_view text, capture& found);
 
-// The lines of the part that the decoder would not get from this copy:
-// missing, damaged beyond repair, repeated or out of order.
-int lines_lost(const found_part& part);
+// What the decoder would make of this copy's lines. lost: the lines it
+// would not get (missing, damaged beyond repair, repeated or out of
+// order); repaired: those it would get only through the rebuilder.
+struct line_tally {
+  int lost = 0;
+  int repaired = 0;
+};
+line_tally tally_lines(const found_part& part);
+inline int lines_lost(const found_part& part) { return tally_lines(part).lost; }
 
 }  // namespace engine

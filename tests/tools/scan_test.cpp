@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <sstream>
 #include <string>
 
 #include "stations.h"
@@ -253,6 +254,48 @@ TEST_F(ScanTest, TheScansAdviceWorksAsGiven) {
   EXPECT_EQ(run("receiver", "--scan answers.txt -Y"), 0) << out_;
   expect_restored("data.bin", data_);
   expect_restored("photo.jpg", photo_);
+}
+
+// Two channels of a terminal written into one log, line by line: no line
+// of one set lands in the other, and what cannot be told apart is missing
+// and comes back through the correction loop.
+TEST_F(ScanTest, InterleavedMessagesNeverMixTheirLines) {
+  std::string photo_messages, data_messages;
+  for (const char* p : {"photo.p01", "photo.p02", "photo.p03", "photo.p04", "photo.p05"})
+    photo_messages += message(p, part(p));
+  for (const char* p : {"data.p01", "data.p02", "data.p03"}) data_messages += message(p, part(p));
+  std::istringstream a(photo_messages), b(data_messages);
+  std::string log, line;
+  for (bool more = true; more;) {
+    more = false;
+    for (std::istringstream* channel : {&a, &b})
+      if (std::getline(*channel, line)) {
+        log += line + "\n";
+        more = true;
+      }
+  }
+  write("receiver/log.txt", log);
+  const int status = run("receiver", "--scan log.txt --missing-parts -Y");
+  EXPECT_TRUE(status == 0 || status == 11) << status << out_;
+  EXPECT_EQ(out_.find("another file of that name"), std::string::npos) << out_;
+
+  // Whatever came out whole is the original; the reports bring back the rest.
+  std::string answers;
+  for (const char* base : {"photo", "data"}) {
+    if (!exists(std::string("receiver/") + base + ".err")) continue;
+    send("receiver", "sender", std::string(base) + ".err");
+    ASSERT_EQ(run("sender", std::string(base) + ".err"), 0) << out_;
+    for (const auto& entry : fs::directory_iterator(dir_ / "sender")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(std::string(base) + ".c", 0) == 0) answers += message(name, read("sender/" + name));
+    }
+  }
+  if (!answers.empty()) {
+    write("receiver/answers.txt", answers);
+    EXPECT_EQ(run("receiver", "--scan answers.txt -Y"), 0) << out_;
+  }
+  expect_restored("photo.jpg", photo_);
+  expect_restored("data.bin", data_);
 }
 
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
