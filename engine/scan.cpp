@@ -97,6 +97,9 @@ struct received_set {
       lost[at] = other;
     }
   }
+  int parts_found() const {
+    return static_cast<int>(std::count_if(copies.begin(), copies.end(), [](const found_part* p) { return p; }));
+  }
   std::string part_name(int part) const { return part_file_name(reference->base, part, reference->parts); }
   std::string first_part_name() const { return part_name(1); }
 };
@@ -155,17 +158,31 @@ class station {
     }
   }
 
+  // Parts whose headers agree make one set. Of sets that would write the
+  // same part files, the one with most parts found is kept: a stray piece
+  // that came first never pushes the whole set aside.
   void group_parts() {
+    std::vector<received_set> candidates;
     for (const found_part& part : found_.parts) {
-      auto set = std::find_if(sets_.begin(), sets_.end(),
-                              [&](const received_set& s) { return s.reference->base == part.base; });
-      if (set == sets_.end()) set = sets_.insert(sets_.end(), received_set(part));
-      if (set->holds(part)) {
-        set->keep(part);
-      } else {
-        print("\a'%s': part %03d of another file of that name; not used.\n",
-              part_file_name(part.base, part.part, part.parts).c_str(), part.part);
+      auto set = std::find_if(candidates.begin(), candidates.end(),
+                              [&](const received_set& s) { return s.reference->base == part.base && s.holds(part); });
+      if (set == candidates.end()) set = candidates.insert(candidates.end(), received_set(part));
+      set->keep(part);
+    }
+    std::map<std::string, const received_set*> best;
+    for (const received_set& set : candidates) {
+      const received_set*& kept = best[set.reference->base];
+      if (!kept || set.parts_found() > kept->parts_found()) kept = &set;
+    }
+    for (received_set& set : candidates) {
+      if (best[set.reference->base] == &set) {
+        sets_.push_back(std::move(set));
+        continue;
       }
+      for (const found_part* part : set.copies)
+        if (part)
+          print("\a'%s': part %03d of another file of that name; not used.\n",
+                part_file_name(part->base, part->part, part->parts).c_str(), part->part);
     }
   }
 

@@ -298,6 +298,20 @@ TEST_F(ScanTest, InterleavedMessagesNeverMixTheirLines) {
   expect_restored("data.bin", data_);
 }
 
+// A piece of another file of the same name that came first does not push
+// the set aside: the set with most parts is kept, the stray piece refused.
+TEST_F(ScanTest, AStrayPieceOfAnotherFileOfThatNameComesSecond) {
+  fs::create_directory(dir_ / "other");
+  write("other/photo.jpg", std::string(7000, 'x'));
+  ASSERT_EQ(qorva_in(dir_ / "other", "photo.jpg -S 100", out_), 0) << out_;
+  std::string capture = message("photo.p01", read("other/photo.p01"));
+  for (const char* p : {"photo.p01", "photo.p02", "photo.p03", "photo.p04", "photo.p05"}) capture += message(p, part(p));
+  write("receiver/capture.txt", capture);
+  EXPECT_EQ(run("receiver", "--scan capture.txt -Y"), 0) << out_;
+  EXPECT_NE(out_.find("\a'photo.p01': part 001 of another file of that name; not used.\n"), std::string::npos) << out_;
+  expect_restored("photo.jpg", photo_);
+}
+
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
   write("receiver/mail.txt", message("hello", "Nothing encoded here."));
   EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
