@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/code.h"
 #include "engine/line_check.h"
@@ -145,6 +146,10 @@ class capture_reader {
   capture_reader(std::string_view text, capture& found) : lines_(text), found_(found) {}
 
   void read() {
+    read_line header;
+    const std::string cut = std::exchange(found_.cut_line, std::string());
+    if (std::exchange(found_.last_part_open, false) && go_on_with(found_.parts.back(), cut, header))
+      while (read_part(header)) {}
     std::string_view line;
     while (lines_.next(line)) {
       if (is_text_title(line) || starts_with(line, kTextStart)) {
@@ -213,17 +218,72 @@ class capture_reader {
     // lines carry no part number. Until the other part's stop line has come,
     // the lines are this part's only when each carries the number of its
     // place (0, 1, 2 ...); else none is, and the loop brings them back.
-    bool shared = foreign_;
+    add_part_line(part, header);
+    std::string_view line;
+    // Part 1 may announce a long file name on the line after its header.
+    if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_part_line(part, line);
+    const bool next_part = read_lines(part, header, foreign_);
+    found_.parts.push_back(std::move(part));
+    return next_part;
+  }
+
+  // A part cut short by the end of the text before (a log rotated in the
+  // middle of a message) goes on with the lines this text begins with, when
+  // their numbers go on from its own; a line cut in two is joined.
+  bool go_on_with(found_part& part, std::string_view cut, read_line& header) {
+    if (join_cut_line(part, cut)) return read_lines(part, header, false);
+    std::string_view line;
+    if (!lines_.peek(line)) return false;
+    int number = -1;
+    if (!holds_as_data(line, number)) {
+      lines_.next(line);
+      if (!lines_.peek(line) || !holds_as_data(line, number)) return false;
+    }
+    return number > last_number(part) && read_lines(part, header, false);
+  }
+
+  // The text before ended inside a line: with the first line of this text
+  // it may make a whole line of the part.
+  bool join_cut_line(found_part& part, std::string_view cut) {
+    std::string_view line;
+    if (cut.empty() || !lines_.peek(line)) return false;
+    std::string joined(cut);
+    joined += line;
+    int number;
+    if (!holds_as_data(joined, number) || number <= last_number(part)) return false;
+    lines_.next(line);
+    const std::string_view whole = joined;
+    add_part_line(part, whole, &whole);
+    ++part.lines;
+    return true;
+  }
+
+  static bool holds_as_data(std::string_view line, int& number) {
+    read_line data;
+    return data.take(without_trailing_blanks(line)) && data_line_holds(data.text, number);
+  }
+
+  // The number of the last line of a part's copy, -1 when it does not hold.
+  static int last_number(const found_part& part) {
+    if (part.text.empty()) return -1;
+    std::string_view piece = part.text.back();
+    piece.remove_suffix(kLineEnd.size());
+    const std::size_t start = piece.rfind('\n');
+    int number = -1;
+    return holds_as_data(piece.substr(start == std::string_view::npos ? 0 : start + 1), number) ? number : -1;
+  }
+
+  // The data lines of part up to its stop line, the next piece or the end
+  // of its message; true when the part ended at the damaged header of
+  // another, which header then holds.
+  bool read_lines(found_part& part, read_line& header, bool shared) {
     std::vector<std::pair<std::string_view, std::string_view>> held;  // received, kept
     auto settle = [&] {
       if (numbered_by_place(held))
         for (const auto& [received, kept] : held) add_data_line(part, received, kept);
       held.clear();
     };
-    add_part_line(part, header);
     std::string_view line;
-    // Part 1 may announce a long file name on the line after its header.
-    if (part.part == 1 && header.text[kMarkerPos + 3] == '*' && lines_.next(line)) add_part_line(part, line);
     bool next_part = false, stopped = false;
     std::string_view last_taken;
     while (lines_.peek(line) && !begins_piece(line)) {
@@ -262,9 +322,10 @@ class capture_reader {
       last_taken = kept;
     }
     settle();
-    const bool cut_by_header = next_part || (lines_.peek(line) && starts_with(line, kHeaderStart));
+    const bool text_ended = !lines_.peek(line);
+    const bool cut_by_header = next_part || (!text_ended && starts_with(line, kHeaderStart));
     if (!stopped && cut_by_header && !ends_with_its_last_line(part, last_taken)) foreign_ = true;
-    found_.parts.push_back(std::move(part));
+    found_.last_part_open = !stopped && !next_part && text_ended;
     return next_part;
   }
 
@@ -356,7 +417,11 @@ class capture_reader {
 
 }  // namespace
 
-void read_capture(std::string_view text, capture& found) { capture_reader(text, found).read(); }
+void read_capture(std::string_view text, capture& found) {
+  capture_reader(text, found).read();
+  const std::size_t end = text.find_last_of("\r\n");
+  if (found.last_part_open && end != text.size() - 1) found.cut_line = text.substr(end == std::string_view::npos ? 0 : end + 1);
+}
 
 line_tally tally_lines(const found_part& part) {
   std::string text;

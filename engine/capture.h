@@ -48,10 +48,13 @@ struct capture {
   std::vector<found_text> texts;
   std::deque<std::string> own_lines;  // lines the received text has not as written
   int stripped_headers = 0;  // part headers that lost bit 8 on the way: no marker left
+  bool last_part_open = false;  // the text read last ended inside the last part
+  std::string cut_line;         // and inside this line of it
 };
 
 // Adds every piece found in text to found; text must outlive found. The
-// code tables must be built.
+// code tables must be built. Texts read one after another into one capture
+// are one log: a part cut short by the end of one goes on in the next.
 void read_capture(std::string_view text, capture& found);
 
 // What the decoder would make of this copy's lines. lost: the lines it

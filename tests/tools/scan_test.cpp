@@ -312,6 +312,24 @@ TEST_F(ScanTest, AStrayPieceOfAnotherFileOfThatNameComesSecond) {
   expect_restored("photo.jpg", photo_);
 }
 
+// A log rotated in the middle of a message, at a line end or inside a
+// line: the files are read in the order given, and the part cut in two is
+// joined.
+TEST_F(ScanTest, APartCutBetweenTwoFilesIsJoined) {
+  std::string log;
+  for (const char* p : {"data.p01", "data.p02", "data.p03"}) log += message(p, part(p));
+  const std::size_t line_end = log.find("\r\n", log.find("data.p02") + 30 * 71) + 2;
+  for (const std::size_t cut : {line_end, line_end + 30}) {
+    SCOPED_TRACE(cut == line_end ? "at a line end" : "inside a line");
+    write("receiver/log.1", log.substr(0, cut));
+    write("receiver/log.2", log.substr(cut));
+    EXPECT_EQ(run("receiver", "--scan log.1 log.2 -Y"), 0) << out_;
+    EXPECT_EQ(read("receiver/data.p02").size(), part("data.p02").size());
+    expect_restored("data.bin", data_);
+    fs::remove(dir_ / "receiver/data.bin");
+  }
+}
+
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
   write("receiver/mail.txt", message("hello", "Nothing encoded here."));
   EXPECT_EQ(run("receiver", "--scan mail.txt"), 3);
