@@ -104,11 +104,37 @@ struct received_set {
   std::string first_part_name() const { return part_name(1); }
 };
 
+// The files to read: each name given, and for a directory every regular
+// file under it in name order. Links under a directory are not followed:
+// nothing outside the directory given is read.
+std::vector<std::string> files_under(const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (!fs::is_directory(name, error)) {
+      files.push_back(name);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (fs::recursive_directory_iterator it(name, error), end; !error && it != end; it.increment(error))
+      if (it->symlink_status(error).type() == fs::file_type::regular) found.push_back(it->path().string());
+    if (error) {
+      files.push_back(name);  // read() says it cannot be opened
+      continue;
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
 class station {
  public:
-  int run(const std::vector<std::string>& files) {
+  int run(const std::vector<std::string>& names) {
     print("\n--------\nScanning\n--------\n\n");
-    for (const std::string& file : files) read(file);
+    for (const std::string& file : files_under(names)) read(file);
+    print_totals();
     if (found_.parts.empty() && found_.texts.empty()) {
       print("\aNo QORVA part, error report or correction file found.\n");
       status_.note(kNothingFound);
@@ -144,13 +170,16 @@ class station {
       return;
     }
     const std::size_t parts = found_.parts.size(), texts = found_.texts.size();
+    const std::size_t last_pieces = parts == 0 ? 0 : found_.parts.back().text.size();
     const int stripped = found_.stripped_headers;
     read_capture(received.text(), found_);
-    const auto reports = std::count_if(found_.texts.begin() + static_cast<long>(texts), found_.texts.end(),
-                                       [](const found_text& t) { return t.kind == text_kind::error_report; });
-    print("'%s': parts %zu, error reports %ld, correction files %ld.\n", file.c_str(),
-          found_.parts.size() - parts, static_cast<long>(reports),
-          static_cast<long>(found_.texts.size() - texts - reports));
+    ++files_read_;
+    bytes_read_ += static_cast<std::int64_t>(received.text().size());
+    // Nothing points into a file without pieces: ordinary mail is let go
+    // at once, and memory does not grow with the store.
+    if (found_.parts.size() == parts && found_.texts.size() == texts &&
+        (parts == 0 || found_.parts.back().text.size() == last_pieces))
+      files_.pop_back();
     if (found_.stripped_headers > stripped) {
       print("\a'%s': Bit 8 has been stripped (part headers: %d)! Can't decode them.\n", file.c_str(),
             found_.stripped_headers - stripped);
@@ -161,6 +190,14 @@ class station {
   // Parts whose headers agree make one set. Of sets that would write the
   // same part files, the one with most parts found is kept: a stray piece
   // that came first never pushes the whole set aside.
+  void print_totals() const {
+    const auto reports = std::count_if(found_.texts.begin(), found_.texts.end(),
+                                       [](const found_text& t) { return t.kind == text_kind::error_report; });
+    print("Read %zu files, %lld bytes: parts %zu, error reports %ld, correction files %ld.\n", files_read_,
+          static_cast<long long>(bytes_read_), found_.parts.size(), static_cast<long>(reports),
+          static_cast<long>(found_.texts.size()) - static_cast<long>(reports));
+  }
+
   void group_parts() {
     std::vector<received_set> candidates;
     for (const found_part& part : found_.parts) {
@@ -205,8 +242,26 @@ class station {
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
     if (!missing.empty()) print("; missing %s", number_ranges(missing).c_str());
     print(".\n");
+    if (!missing.empty()) print_map(set);
     set.lacks_parts = !missing.empty();
     set.parts_here = !here.empty();
+  }
+
+  // What is lost at a glance, one character a part.
+  void print_map(const received_set& set) {
+    if (!map_told_) print("Map: + whole, r repaired, - lines missing, . missing, h here already.\n");
+    map_told_ = true;
+    std::string map;
+    for (int part = 1; part <= set.reference->parts; ++part) {
+      const found_part* copy = set.copies[static_cast<std::size_t>(part - 1)];
+      if (!copy) {
+        map += here_.count(set.part_name(part)) ? 'h' : '.';
+        continue;
+      }
+      const line_tally tally = tally_lines(*copy);
+      map += tally.lost > 0 ? '-' : tally.repaired > 0 ? 'r' : '+';
+    }
+    print("'%s' map: %s\n", received_file_name(set.reference->filename).c_str(), map.c_str());
   }
 
   // The last report of each name whose checksum holds, else the last one.
@@ -342,6 +397,9 @@ class station {
   std::vector<std::string> corrected_, decoded_;
   std::unordered_set<std::string> here_;  // names_here() before the first piece is written
   scan_status status_;
+  std::size_t files_read_ = 0;
+  std::int64_t bytes_read_ = 0;
+  bool map_told_ = false;  // the map's legend has been printed
   piece_writer* writer_ = nullptr;  // while the pieces found are written
 };
 

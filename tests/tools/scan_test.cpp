@@ -96,8 +96,10 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   write("receiver/m_001234.mes", spool);
 
   EXPECT_EQ(run("receiver", "--scan capture.txt m_001234.mes"), 0) << out_;
-  for (const char* line : {"'capture.txt': parts 6, error reports 1, correction files 2.\n",
-                           "'m_001234.mes': parts 4, error reports 0, correction files 0.\n",
+  EXPECT_EQ(out_.find("'capture.txt'"), std::string::npos) << "a file is named only when something is amiss";
+  const std::string read_both = "Read 2 files, " + std::to_string(capture.size() + spool.size()) +
+                                " bytes: parts 10, error reports 1, correction files 2.\n";
+  for (const char* line : {read_both.c_str(),
                            "'photo.jpg', 5 parts: found 001-005.\n", "'data.bin', 3 parts: found 001-003.\n",
                            "Error report 'data.err' written.\n", "Correction file 'notes.cor' written.\n",
                            "Correction file 'notes.c01' written.\n",
@@ -118,6 +120,8 @@ TEST_F(ScanTest, PartsFromSeveralScansMakeOneSet) {
   capture_photo_in_two_files();
   EXPECT_EQ(run("receiver", "--scan first.txt"), 2);
   EXPECT_NE(out_.find("'photo.jpg', 5 parts: found 001-002 004-005; missing 003.\n"
+                      "Map: + whole, r repaired, - lines missing, . missing, h here already.\n"
+                      "'photo.jpg' map: ++.++\n"
                       "'photo.jpg': get the missing parts, or decode without them with --missing-parts.\n"),
             std::string::npos)
       << out_;
@@ -328,6 +332,45 @@ TEST_F(ScanTest, APartCutBetweenTwoFilesIsJoined) {
     expect_restored("data.bin", data_);
     fs::remove(dir_ / "receiver/data.bin");
   }
+}
+
+// A mailbox's whole store in one command: every regular file under the
+// directory, in name order, never a link out of it; and for the set that
+// is not complete, a map of its parts.
+TEST_F(ScanTest, AStoreIsScannedWholeAndAnIncompleteSetMapped) {
+  const fs::path store = dir_ / "receiver/store";
+  for (int sub = 0; sub < 10; ++sub) fs::create_directories(store / std::to_string(sub));
+  const std::string photo_parts[] = {
+      part("photo.p01"), part_with("photo.p02", {4}, [](std::string& l) { l[30] = '#'; }), "",
+      part_with("photo.p04", {2}, garble), part("photo.p05")};
+  int message_number = 0;
+  auto store_message = [&](const std::string& subject, const std::string& body) {
+    const std::string name = "m_" + std::to_string(100000 + message_number) + ".mes";
+    write((store / std::to_string(message_number % 10) / name).lexically_relative(dir_).string(),
+          message(subject, body));
+    ++message_number;
+  };
+  for (int p = 0; p < 5; ++p)
+    if (!photo_parts[p].empty()) store_message("photo", photo_parts[p]);
+  for (const char* p : {"data.p01", "data.p02", "data.p03"}) {
+    store_message("hello", "Ordinary mail.");
+    store_message(p, part(p));
+  }
+  // What lies outside the store is not read, whatever links to it.
+  fs::create_directory(dir_ / "outside");
+  const std::string notes = original("notes.txt", 3000, 5);
+  ASSERT_EQ(run("sender", "notes.txt"), 0) << out_;
+  write("outside/notes.mes", message("notes", read("sender/notes.qvl")));
+  fs::create_symlink(dir_ / "outside/notes.mes", store / "3/m_link.mes");
+  fs::create_directory_symlink(dir_ / "outside", store / "4/outside");
+
+  EXPECT_EQ(run("receiver", "--scan store -Y"), 2) << out_;
+  EXPECT_NE(out_.find("Read " + std::to_string(message_number) + " files, "), std::string::npos) << out_;
+  EXPECT_NE(out_.find("'photo.jpg', 5 parts: found 001-002 004-005; missing 003.\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("'photo.jpg' map: +r.-+\n"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("notes"), std::string::npos) << out_;
+  EXPECT_FALSE(exists("receiver/notes.txt"));
+  expect_restored("data.bin", data_);
 }
 
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
