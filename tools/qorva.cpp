@@ -28,7 +28,7 @@ constexpr std::string_view kMissingParts = "--missing-parts";
 
 constexpr const char* kUsage =
     "Usage: qorva FILE [ORIGINAL] [OPTIONS]\n"
-    "       qorva --scan FILE... [--missing-parts] [-Y]\n"
+    "       qorva --scan FILE|DIR... [--missing-parts] [-Y]\n"
     "\n"
     "Encodes FILE into QORVA parts (name.qvl, or name.p01 onward, in the current\n"
     "directory), or works on what FILE's extension names:\n"
@@ -49,8 +49,9 @@ constexpr const char* kUsage =
     "  -Y          overwrite existing files without asking\n"
     "  --missing-parts  decode a set with whole parts missing: their lines are\n"
     "              missing lines, listed in the error report\n"
-    "  --scan FILE...   find every part, error report and correction file in the\n"
-    "              files (captures, saved messages, mail spools), write each\n"
+    "  --scan FILE|DIR...  find every part, error report and correction file in\n"
+    "              the files (captures, saved messages, mail spools; a directory:\n"
+    "              every regular file under it, no link followed), write each\n"
     "              under its own name, tell which parts of each set are here\n"
     "              and decode the complete sets\n"
     "  --help      show this text\n"
@@ -62,10 +63,15 @@ constexpr const char* kUsage =
     "Exit status: 0 when the operation succeeded, else its result (encoding: 1 no\n"
     "such part or a part file not written, 2 no input, 8 more than 255 parts\n"
     "needed); 1 after a failed write, 10 after a refused overwrite, 12 when\n"
-    "memory is short; 2 for a command line that does not fit. --scan: 0 when\n"
-    "every set found was decoded and every correction applied, 3 when nothing\n"
-    "was found, 2 when a file cannot be read or a set lacks parts, else the\n"
-    "result of the first decode or correction that failed.\n";
+    "memory is short; 2 for a command line that does not fit.\n"
+    "--scan: 0 when every set found was decoded and every correction applied;\n"
+    "2 when a file cannot be read, a set lacks parts (without --missing-parts)\n"
+    "or has no data line, or a piece cannot be written; 3 when nothing was\n"
+    "found; 11 when a set was decoded with lines missing or its metafile is\n"
+    "here from before; else what a decode or correction returned (1 3 4 5 8 9\n"
+    "16 19); 1, 10 and 12 end the scan at once. Of several, the first met:\n"
+    "files in the order given, reports and correction files not written, sets\n"
+    "in the order listed, correction files for metafiles already here.\n";
 
 constexpr const char* kVersion = "qorva 2.0\n";
 
