@@ -324,7 +324,7 @@ const Ratio kRatios[] = {
      0},
     {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
     {"encode over its set / fresh encode", "EncodeQorvaOverItsSet", "EncodeQorva", 0},
-    {"scan of a capture / decode of its parts", "ScanQorvaCapture", "DecodeQorva", 2},
+    {"scan of a capture / decode of its parts", "ScanQorvaCapture", "DecodeQorva", 1.2},
 };
 
 void print_ratios() {

@@ -47,7 +47,7 @@ struct read_line {
     if (line.size() > kLongestRead) return false;
     received = line;
     std::memset(text, 0, sizeof text);
-    std::memcpy(text, line.data(), line.size());
+    if (!line.empty()) std::memcpy(text, line.data(), line.size());
     trim_received_line(text);
     return true;
   }

@@ -59,6 +59,11 @@ std::string_view received_file::text() const {
   return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
 }
 
+void received_file::let_go() const {
+  // Only while the pages are the file's: anonymous ones would come back empty.
+  if (map_ && inode_ != 0) madvise(map_, size_, MADV_DONTNEED);
+}
+
 void received_file::keep_before_writing(const char* name) {
   struct stat info;
   if (!map_ || lstat(name, &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) return;

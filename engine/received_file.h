@@ -28,6 +28,10 @@ class received_file {
   opened open(const std::string& name);
   std::string_view text() const;
 
+  // Gives back the memory the file's pages take in this process; they are
+  // read again from the file when next looked at. Nothing is lost.
+  void let_go() const;
+
   // Call before name is written. When name is this very file, its bytes
   // become the process's own, at the same address, so that what points
   // into them stays valid however the file changes.

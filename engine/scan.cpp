@@ -178,8 +178,12 @@ class station {
     // Nothing points into a file without pieces: ordinary mail is let go
     // at once, and memory does not grow with the store.
     if (found_.parts.size() == parts && found_.texts.size() == texts &&
-        (parts == 0 || found_.parts.back().text.size() == last_pieces))
+        (parts == 0 || found_.parts.back().text.size() == last_pieces)) {
       files_.pop_back();
+    } else {
+      file_of_part_.resize(found_.parts.size(), files_.size() - 1);
+      received.let_go();  // until its pieces are written
+    }
     if (found_.stripped_headers > stripped) {
       print("\a'%s': Bit 8 has been stripped (part headers: %d)! Can't decode them.\n", file.c_str(),
             found_.stripped_headers - stripped);
@@ -237,6 +241,7 @@ class station {
       }
     }
     writer_->finish();
+    let_go_of(set);
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
@@ -245,6 +250,17 @@ class station {
     if (!missing.empty()) print_map(set);
     set.lacks_parts = !missing.empty();
     set.parts_here = !here.empty();
+  }
+
+  // The pages of the files that hold the set's pieces, once they are
+  // written: memory grows with the largest set, not with the store. (A part
+  // cut between two files has its end in the next.)
+  void let_go_of(const received_set& set) const {
+    for (const found_part* copy : set.copies) {
+      if (!copy) continue;
+      const std::size_t file = file_of_part_[static_cast<std::size_t>(copy - found_.parts.data())];
+      for (std::size_t f = file; f < std::min(file + 2, files_.size()); ++f) files_[f]->let_go();
+    }
   }
 
   // What is lost at a glance, one character a part.
@@ -392,6 +408,7 @@ class station {
   }
 
   std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
+  std::vector<std::size_t> file_of_part_;               // the file each part was found in
   capture found_;
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;

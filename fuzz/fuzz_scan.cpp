@@ -1,8 +1,10 @@
 // The receiving station on one received file of any kind: the capture
-// reader finds what it can, the scan writes it and decodes it. Whatever the
-// file holds, every part found names a plain file of its set, loses no more
-// lines than its part has, and the scan writes nothing outside the work
-// directory (end_input checks that).
+// reader finds what it can, the scan writes it and decodes it, with whole
+// parts missing too. Whatever the file holds, every part found names a
+// plain file of its set, loses no more lines than its part has, the disk
+// the scan fills grows with the file and not with what its headers claim,
+// and the scan writes nothing outside the work directory (end_input checks
+// that).
 #include <string>
 
 #include "engine/capture.h"
@@ -36,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_parts(text);
   fuzz::write_file("capture.txt", text);
   engine::noquery = 1;
+  engine::missing_parts = 1;
   engine::scan({"capture.txt"});
+  fuzz::expect_disk_use_within(text.size());
   fuzz::end_input();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -197,6 +198,20 @@ void end_input() {
   }
   if (lowest_free_fd() != dir.free_fd_at_entry) fail("a file descriptor was left open");
   fs::current_path(dir.home);
+}
+
+void expect_disk_use_within(std::size_t input_size) {
+  // Every header may claim its 512 lines, each of which the error report
+  // lists in a few bytes: a few dozen bytes of output per byte received,
+  // plus the blocks each small file takes.
+  constexpr std::uintmax_t kPerByte = 64, kAnyway = 1 << 20;
+  std::uintmax_t used = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work_dir().work)) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) == 0) used += static_cast<std::uintmax_t>(info.st_blocks) * 512;
+  }
+  if (used > kAnyway + kPerByte * input_size)
+    fail("disk use of " + std::to_string(used) + " bytes for " + std::to_string(input_size) + " received");
 }
 
 int run_engine(std::initializer_list<std::string_view> args) {

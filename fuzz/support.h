@@ -38,6 +38,11 @@ void enter_work_dir();
 // a planted link, or a file descriptor left open.
 void end_input();
 
+// Fails when the files in the work directory take more disk than a
+// received text of input_size bytes may cause: what a header claims must
+// cost nothing until its lines arrive.
+void expect_disk_use_within(std::size_t input_size);
+
 // Plants a link under each of these output names in the work directory: a
 // symbolic link to a file outside it, a dangling one, or a hard link to a
 // file outside it, in turn from input to input. end_input() fails when a
