@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <new>
-#include <unordered_set>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/capture.h"
 #include "engine/decoder.h"
@@ -191,9 +191,6 @@ class station {
     }
   }
 
-  // Parts whose headers agree make one set. Of sets that would write the
-  // same part files, the one with most parts found is kept: a stray piece
-  // that came first never pushes the whole set aside.
   void print_totals() const {
     const auto reports = std::count_if(found_.texts.begin(), found_.texts.end(),
                                        [](const found_text& t) { return t.kind == text_kind::error_report; });
@@ -202,6 +199,9 @@ class station {
           static_cast<long>(found_.texts.size()) - static_cast<long>(reports));
   }
 
+  // Parts whose headers agree make one set. Of sets that would write the
+  // same part files, the one with most parts found is kept: a stray piece
+  // that came first never pushes the whole set aside.
   void group_parts() {
     std::vector<received_set> candidates;
     for (const found_part& part : found_.parts) {

@@ -1,9 +1,10 @@
 // The receiving station (qorva --scan): finds every part, error report and
-// correction file in received files of any kind and writes each one under
-// its proper name in the current directory, then tells for each set which
-// parts it has and which are missing, decodes every complete set (every set
-// with missing_parts) and applies the correction files found. Nothing but
-// the decoder and the corrector is run on what was found.
+// correction file in received files of any kind (a directory: every
+// regular file under it) and writes each one under its proper name in the
+// current directory, then tells for each set which parts it has and which
+// are missing, decodes every complete set (every set with a data line, with
+// missing_parts) and applies the correction files found. Nothing but the
+// decoder and the corrector is run on what was found.
 #pragma once
 
 #include <string>
@@ -13,9 +14,13 @@ namespace engine {
 
 // 0 when every set found was decoded completely and every correction file
 // found was applied; 3 when the files hold nothing of QORVA; 2 when a file
-// cannot be read or a set lacks parts (and missing_parts is not set);
-// otherwise the result of the first decode or correction that failed.
-// Every output is written with the overwrite question (or noquery).
+// cannot be read, a set lacks parts (and missing_parts is not set) or has
+// no data line, or a piece cannot be written; 11 for a set whose metafile
+// an earlier decode left; otherwise the result of the first decode or
+// correction that failed. Of several, the first met: files in the order
+// given, reports and correction files, sets, correction files for
+// metafiles already here. Every output is written with the overwrite
+// question (or noquery).
 int scan(const std::vector<std::string>& files);
 
 }  // namespace engine

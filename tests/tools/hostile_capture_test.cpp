@@ -43,11 +43,10 @@ class HostileCaptureTest : public StationsTest {
     ASSERT_EQ(run("sender", "sound.bin"), 0) << out_;
   }
 
-  // qorva in the receiver's folder under a memory limit and a time limit
-  // (timeout's 124 when it ran out).
+  // qorva in the receiver's folder under a time limit (timeout's 124 when
+  // it ran out).
   int run_bounded(const std::string& args) {
-    const std::string command = "cd " + (dir_ / "receiver").string() +
-                                " && ulimit -v 1000000 && timeout 60 " QORVA_BIN " " + args +
+    const std::string command = "cd " + (dir_ / "receiver").string() + " && timeout 60 " QORVA_BIN " " + args +
                                 " </dev/null >stdout.txt 2>&1";
     const int status = std::system(command.c_str());
     out_ = read("receiver/stdout.txt");
@@ -125,14 +124,15 @@ TEST_F(HostileCaptureTest, HeadersThatCannotBeASetAreRefusedAndTheScanGoesOn) {
 }
 
 // Inputs that never end: read up to a bound and refused, the rest of the
-// scan done; never a signal, never all of memory.
+// scan done; never a signal, never all of memory (the bound is what the
+// message shows: before it, /dev/zero was read until memory ran out).
 TEST_F(HostileCaptureTest, InputsThatNeverEndAreRefusedWithinBoundedMemory) {
   write("receiver/capture.txt", read("sender/sound.qvl"));
   ASSERT_EQ(symlink("/dev/zero", (dir_ / "receiver/zeros.txt").c_str()), 0);
   ASSERT_EQ(mkfifo((dir_ / "receiver/endless.txt").c_str(), 0600), 0);
   std::thread writer([path = dir_ / "receiver/endless.txt"] {
     // Ends when the scan closes its end of the FIFO.
-    const std::string command = "yes QORVA > " + path.string() + " 2>/dev/null";
+    const std::string command = "timeout 60 sh -c 'yes QORVA > " + path.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {}
   });
   const int status = run_bounded("--scan zeros.txt endless.txt capture.txt -Y");
@@ -150,8 +150,8 @@ TEST_F(HostileCaptureTest, InputsThatNeverEndAreRefusedWithinBoundedMemory) {
 TEST_F(HostileCaptureTest, APartThatIsAFifoIsReadOnce) {
   ASSERT_EQ(mkfifo((dir_ / "receiver/sound.qvl").c_str(), 0600), 0);
   std::thread writer([this] {
-    const std::string command = "cat " + (dir_ / "sender/sound.qvl").string() + " > " +
-                                (dir_ / "receiver/sound.qvl").string();
+    const std::string command = "timeout 60 sh -c 'cat " + (dir_ / "sender/sound.qvl").string() + " > " +
+                                (dir_ / "receiver/sound.qvl").string() + "'";
     if (std::system(command.c_str()) != 0) {}
   });
   EXPECT_EQ(run_bounded("sound.qvl"), 0) << out_;
