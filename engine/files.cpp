@@ -174,7 +174,15 @@ int test_exist(const char* filename) {
 }
 
 std::string existing_name(const std::string& dir, const std::string& name) {
-  return names_in_dir(dir).existing(name);
+  std::string exact = dir + name;
+  if (test_exist(exact.c_str()) == 0) return exact;
+  std::error_code error;
+  namespace fs = std::filesystem;
+  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
+  }
+  return exact;
 }
 
 std::string names_in_dir::existing(const std::string& name) {

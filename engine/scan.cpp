@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/capture.h"
 #include "engine/decoder.h"
@@ -358,13 +358,14 @@ class station {
     print("%s '%s' written%s.\n", what, name.c_str(), text.checksum_holds ? "" : "; its checksum does not hold");
   }
 
-  // The names in the current directory, in lower case, taken once: a set
-  // that lacks parts is looked up in them part by part.
-  static std::unordered_set<std::string> names_here() {
-    std::unordered_set<std::string> names;
+  // The names in the current directory, by their lower case, taken once
+  // before anything is written: a set that lacks parts is looked up in them
+  // part by part, and a metafile an earlier run left.
+  static std::unordered_map<std::string, std::string> names_here() {
+    std::unordered_map<std::string, std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
-      if (it->exists(error)) names.insert(to_lower(it->path().filename().string()));
+      if (it->exists(error)) names.emplace(to_lower(it->path().filename().string()), it->path().filename().string());
     return names;
   }
 
@@ -382,10 +383,10 @@ class station {
     }
     // An earlier run decoded the set: its metafile waits for correction
     // files, and decoding it again could only be refused.
-    const std::string metafile = existing_name("", set.reference->base + ".qmf");
-    if (metafile_in_the_way(metafile.c_str())) {
+    const auto earlier = here_.find(set.reference->base + ".qmf");
+    if (earlier != here_.end() && metafile_in_the_way(earlier->second.c_str())) {
       print("'%s': decoded before; its metafile '%s' waits for correction files.\n", name.c_str(),
-            metafile.c_str());
+            earlier->second.c_str());
       status_.note(decode_result::lines_missing);
       return;
     }
@@ -412,7 +413,7 @@ class station {
   capture found_;
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;
-  std::unordered_set<std::string> here_;  // names_here() before the first piece is written
+  std::unordered_map<std::string, std::string> here_;  // names_here()
   scan_status status_;
   std::size_t files_read_ = 0;
   std::int64_t bytes_read_ = 0;
