@@ -12,7 +12,8 @@ namespace engine {
 // Cuts what a link or a mail program adds to a line and no framed line
 // has: trailing blanks and tabs, and a CR before the line end. The line
 // then ends in "\n" (added when the text ended without one), as the
-// rebuilder expects. line's buffer holds kLineBuffer + 1 bytes.
+// rebuilder expects, and NUL fills the buffer through position 70.
+// line's buffer holds kLineBuffer + 1 bytes.
 void trim_received_line(char* line);
 
 // A trimmed data line: 69 characters, its line checksum and its second
