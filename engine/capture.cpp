@@ -9,6 +9,7 @@
 #include "engine/format.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
+#include "engine/set_header.h"
 
 namespace engine {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::string_view kCorrectionTitle = "QORVA correction:";
 constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
 constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
 constexpr std::string_view kChecksumStart = "CRC ";
-constexpr int kHeaderWords = 10;
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -60,10 +60,9 @@ bool framed_length(std::string_view line) {
 // repaired one fault. A repair is tried only on a line that carries the
 // marker and fails its checks.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
-  const bool holds = frame_line_holds(line.text);
-  if (holds || !std::strstr(line.text, kMarkerStart.data())) return holds && is_kind(line.text);
+  if (!frame_line_holds(line.text) && !std::strstr(line.text, kMarkerStart.data())) return false;
   read_line candidate = line;
-  if (rebuild_line(candidate.text, flag, is_kind) != repair_result::one) return false;
+  if (!take_frame_line(candidate.text, flag, is_kind)) return false;
   line = candidate;
   return true;
 }
