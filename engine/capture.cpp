@@ -145,7 +145,7 @@ class capture_reader {
         read_text(line);
       } else if (framed_length(line) || starts_with(line, kHeaderStart)) {
         read_line header;
-        if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
+        if (header.take(line) && frame_line(header, kRebuildHeader, is_canonical_header))
           while (read_part(header)) {}
         else if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
           ++found_.stripped_headers;
@@ -214,12 +214,12 @@ class capture_reader {
       if (may_be_frame_line(line)) {
         read_line frame;
         frame.take(line);
-        if (frame_line(frame, kRebuildStop, is_stop_line)) {
+        if (frame_line(frame, kRebuildStop, is_canonical_stop)) {
           add_part_line(part, frame);
           read_stop_timestamp(frame.text, part.timestamp);
           break;
         }
-        if (frame_line(frame, kRebuildHeader, is_header_line)) {
+        if (frame_line(frame, kRebuildHeader, is_canonical_header)) {
           header = frame;
           next_part = true;
           break;

@@ -268,7 +268,7 @@ void decode_run::mark_part_missing(int part) {
 int decode_run::read_header() {
   bool found = false;
   while (!found && read_line())
-    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_header_line);
+    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_canonical_header);
   if (!found) {
     print("\a'%s': QORVA-startline ", part_name_.c_str());
     print("not found. Break.\n");
@@ -384,7 +384,7 @@ void decode_run::read_lines() {
     if (!line->ok) {
       show(kRebuilding);
       if (!line->rebuilt()) {
-        if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
+        if (!repaired_as(line_, kRebuildStop, is_canonical_stop)) continue;
         read_stop_line();
         break;
       }
@@ -407,7 +407,7 @@ void decode_run::read_stop_line() {
   bool taken = frame_line_holds(line_);
   if (!taken) {
     show(kRebuilding);
-    taken = take_frame_line(line_, kRebuildStop, is_stop_line);
+    taken = take_frame_line(line_, kRebuildStop, is_canonical_stop);
     show(kDecoding);
   }
   std::uint32_t timestamp;

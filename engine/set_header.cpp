@@ -11,8 +11,10 @@ bool set_reference::matches(const header_fields& h) const {
 
 bool header_fits(const char* candidate, const set_reference& reference, int part) {
   header_fields h;
-  if (!is_header_line(candidate) || read_header(candidate, h) < kHeaderWords) return false;
-  return reference.parts == 0 || (reference.matches(h) && h.part == part);
+  if (!is_canonical_header(candidate)) return false;
+  if (reference.parts == 0) return true;
+  read_header(candidate, h);
+  return reference.matches(h) && h.part == part;
 }
 
 }  // namespace engine

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-constexpr int kHeaderWords = 10;  // the words of a complete header
-
 // Taken from the header of part 1 (or, with parts missing, the first read).
 struct set_reference {
   int parts = 0;  // 0: not known yet
@@ -21,8 +19,8 @@ struct set_reference {
   bool matches(const header_fields& h) const;
 };
 
-// A header line whose words can all be read and, once the set is known,
-// that is of this set and for this part.
+// A header line as the format writes it and, once the set is known, of
+// this set and for this part.
 bool header_fits(const char* candidate, const set_reference& reference, int part);
 
 }  // namespace engine
