@@ -1,6 +1,5 @@
 #include "engine/decoder.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -11,8 +10,8 @@
 #include "engine/code.h"
 #include "engine/engine.h"
 #include "engine/files.h"
-#include "engine/line_check.h"
 #include "engine/format.h"
+#include "engine/line_check.h"
 #include "engine/metafile.h"
 #include "engine/output.h"
 #include "engine/part_reader.h"
