@@ -10,6 +10,7 @@
 #include "engine/format.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
+#include "engine/set_header.h"
 
 namespace engine {
 namespace {
@@ -21,7 +22,6 @@ constexpr std::string_view kCorrectionTitle = "QORVA correction:";
 constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
 constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
 constexpr std::string_view kChecksumStart = "CRC ";
-constexpr int kHeaderWords = 10;
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -66,10 +66,9 @@ bool framed_length(std::string_view line) {
 // repaired one fault. A repair is tried only on a line that carries the
 // marker and fails its checks.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
-  const bool holds = frame_line_holds(line.text);
-  if (holds || !std::strstr(line.text, kMarkerStart.data())) return holds && is_kind(line.text);
+  if (!frame_line_holds(line.text) && !std::strstr(line.text, kMarkerStart.data())) return false;
   read_line candidate = line;
-  if (rebuild_line(candidate.text, flag, is_kind) != repair_result::one) return false;
+  if (!take_frame_line(candidate.text, flag, is_kind)) return false;
   line = candidate;
   return true;
 }
@@ -157,7 +156,7 @@ class capture_reader {
       } else if (framed_length(without_trailing_blanks(line)) || starts_with(line, kHeaderStart)) {
         read_line header;
         if (!header.take(line)) continue;
-        if (frame_line(header, kRebuildHeader, is_header_line))
+        if (frame_line(header, kRebuildHeader, is_canonical_header))
           while (read_part(header)) {}
         else
           note_stray_line(header);
@@ -298,7 +297,7 @@ class capture_reader {
       if (may_be_frame_line(kept)) {
         read_line frame;
         frame.take(line);
-        if (frame_line(frame, kRebuildStop, is_stop_line)) {
+        if (frame_line(frame, kRebuildStop, is_canonical_stop)) {
           const bool its_own = !shared || stop_line_of(frame.text, part);
           settle();
           shared = foreign_ = false;
@@ -308,7 +307,7 @@ class capture_reader {
           stopped = true;
           break;
         }
-        if (frame_line(frame, kRebuildHeader, is_header_line)) {
+        if (frame_line(frame, kRebuildHeader, is_canonical_header)) {
           header = frame;
           next_part = true;
           break;

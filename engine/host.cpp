@@ -20,6 +20,8 @@ int noquery;
 int statoSCELTA;
 int parti;
 int missing_parts;
+int force;
+TooManyParts too_many_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
@@ -115,6 +117,8 @@ void reset() {
   statoSCELTA = 0;
   parti = 0;
   missing_parts = 0;
+  force = 0;
+  too_many_parts = {};
   endstr.reset();
   buflen = kBufLen;
   work_threads = kWorkThreads;

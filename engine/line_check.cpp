@@ -1,5 +1,6 @@
 #include "engine/line_check.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/code.h"
@@ -8,11 +9,13 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kFullLength = kLineChars + 1;  // and "\n"
+constexpr int kFullLength = kLineChars + 1;  // and "\n"
 
 bool is_trailing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool full_length(const char* line) { return std::strlen(line) == kFullLength && line[kLineChars] == '\n'; }
+// Trimmed, the line ends at its "\n". A NUL among its characters is one
+// more character outside the code, which the checks refuse.
+bool full_length(const char* line) { return line[kLineChars] == '\n' && line[kFullLength] == '\0'; }
 
 bool second_checksum_holds(const char* line) {
   std::uint16_t stored;
@@ -25,12 +28,20 @@ bool second_checksum_holds(const char* line) {
 void trim_received_line(char* line) {
   std::size_t length = std::strlen(line);
   while (length > 0 && is_trailing(line[length - 1])) --length;
-  line[length] = '\n';
-  line[length + 1] = '\0';
+  line[length++] = '\n';
+  // NUL up to where a whole line's "\n" ends it, so that no earlier line
+  // shows through a short one.
+  const std::size_t end = std::max<std::size_t>(length, kFullLength);
+  std::memset(line + length, 0, end + 1 - length);
 }
 
 bool data_line_holds(const char* line, int& number) {
   return full_length(line) && data_line_ok(line, number) && second_checksum_holds(line);
+}
+
+bool take_frame_line(char* line, int flag, const line_fits& fits) {
+  if (frame_line_holds(line)) return fits(line);
+  return rebuild_line(line, flag, fits) == repair_result::one;
 }
 
 namespace {

@@ -12,7 +12,8 @@ namespace engine {
 // Cuts what a link or a mail program adds to a line and no framed line
 // has: trailing blanks and tabs, and a CR before the line end. The line
 // then ends in "\n" (added when the text ended without one), as the
-// rebuilder expects. line's buffer holds kLineBuffer + 1 bytes.
+// rebuilder expects, and NUL fills the buffer through position 70.
+// line's buffer holds kLineBuffer + 1 bytes.
 void trim_received_line(char* line);
 
 // A trimmed data line: 69 characters, its line checksum and its second
@@ -22,6 +23,11 @@ bool data_line_holds(const char* line, int& number);
 // A trimmed header or stop line: 69 characters, its check character and
 // its second checksum hold.
 bool frame_line_holds(const char* line);
+
+// A trimmed header or stop line is taken as it stands when its checks hold
+// and it fits, else as the one repair that does (repaired in place); false
+// when it is not taken.
+bool take_frame_line(char* line, int flag, const line_fits& fits);
 
 // Where a repaired data line can stand: a line number of at most
 // last_line (within its part), or exactly number (the one a label names).

@@ -105,7 +105,7 @@ TEST_F(HostileCaptureTest, HeadersThatCannotBeASetAreRefusedAndTheScanGoesOn) {
        nullptr, 0},
       {"one part holding more than one part's lines", forged_header(1, 1, "MAPS.ZIP", 9000, 50, 50), nullptr, 0},
       {"two lengths under one name", forged_header(1, 2, "MAPS.ZIP", 4000, 50, 50) +
-                                         forged_header(2, 2, "MAPS.ZIP", 4100, 16, 50),
+                                         forged_header(2, 2, "MAPS.ZIP", 4100, 17, 50),
        "'maps.p02': part 002 of another file of that name; not used.\n", 2},
   };
   for (const Case& c : cases) {
