@@ -42,14 +42,7 @@ QVX.DAT
 program.p01
 rogramp.qvl"
 [ "$(ls -A | LC_ALL=C sort)" = "$expected_files" ] || fail "the part count left: $(ls -A)"
-keys Down Enter  # row 5, the label
-wait_for "NEW Label:"
-keys "packet tools" Enter
-wait_for "Label        : Packet tools"
-keys Down Down Enter  # row 7, the category: the one after _PRIVAT_
-wait_for "Type-Category"
-keys Down Enter
-wait_for "Type file    : 4DOS"
+label_and_category
 keys Down Down Down Enter  # row 10, the text to include
 browse_to "$dos_work" NOTE.TXT
 wait_for "Include Text : C:\\TMP\\$dos_work\\NOTE.TXT"

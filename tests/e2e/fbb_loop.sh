@@ -36,14 +36,7 @@ wait_for "Type select  : Import in FBB"
 keys Down Down Down Enter  # row 4, the file to send
 browse_to "$dos_work" PROGRAM.ZIP
 wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP"
-keys Down Enter  # row 5, the label
-wait_for "NEW Label:"
-keys "packet tools" Enter
-wait_for "Label        : Packet tools"
-keys Down Down Enter  # row 7, the category
-wait_for "Type-Category"
-keys Down Enter
-wait_for "Type file    : 4DOS"
+label_and_category
 keys F2
 wait_for "EXIT="
 [ -f MAIL.IN ] || fail "no MAIL.IN: $(ls)"

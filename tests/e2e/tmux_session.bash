@@ -69,3 +69,15 @@ browse_to() {
   wait_for "╔╔C:\\TMP\\$1\\═"
   pick "$2"
 }
+# On the main menu: types the label "packet tools" (row 5) and picks the
+# category after _PRIVAT_ (row 7), which makes the type file 4DOS.
+label_and_category() {
+  keys Down Enter
+  wait_for "NEW Label:"
+  keys "packet tools" Enter
+  wait_for "Label        : Packet tools"
+  keys Down Down Enter
+  wait_for "Type-Category"
+  keys Down Enter
+  wait_for "Type file    : 4DOS"
+}
