@@ -23,6 +23,9 @@ extern int parti;        // parts the encoder computed, -1 above 255
 // missing lines, as long as one part's header is readable (qorva
 // --missing-parts); 0 = a missing part stops it.
 extern int missing_parts;
+// Recovery parts the encoder writes beside the parts (qorva --recovery N);
+// 0 = none.
+extern int recovery_parts;
 
 // Runs the operation chosen by the file name's extension; returns its result.
 int pippo();

@@ -20,6 +20,7 @@ int noquery;
 int statoSCELTA;
 int parti;
 int missing_parts;
+int recovery_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
@@ -115,6 +116,7 @@ void reset() {
   statoSCELTA = 0;
   parti = 0;
   missing_parts = 0;
+  recovery_parts = 0;
   endstr.reset();
   buflen = kBufLen;
   work_threads = kWorkThreads;

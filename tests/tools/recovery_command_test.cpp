@@ -1,0 +1,64 @@
+// qorva FILE --recovery N at the sender; at the receiver, the set decoded
+// with its recovery parts beside it, and the correction loop for what lies
+// beyond them.
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "stations.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kParts = 7;  // 30000 bytes at -SB 5850: 484 lines, 80 a part
+
+class RecoveryCommandTest : public StationsTest {
+ protected:
+  void SetUp() override {
+    StationsTest::SetUp();
+    original_ = original("photo.jpg", 30000, 7);
+    ASSERT_EQ(run("sender", "photo.jpg -SB 5850 --recovery 2"), 0) << out_;
+  }
+  void receive_all_but(const std::set<std::string>& lost) {
+    for (const auto& entry : fs::directory_iterator(dir_ / "sender")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("photo.", 0) == 0 && name != "photo.jpg" && !lost.count(name)) send("sender", "receiver", name);
+    }
+  }
+  std::string original_;
+};
+
+TEST_F(RecoveryCommandTest, TwoLostPartsAreRestored) {
+  EXPECT_NE(out_.find("2 recovery parts written.\n"), std::string::npos) << out_;
+  EXPECT_TRUE(exists("sender/photo.q02") && !exists("sender/photo.q03"));
+  receive_all_but({"photo.p01", "photo.p07"});
+  ASSERT_EQ(run("receiver", "photo.p01"), 0) << out_;
+  EXPECT_NE(out_.find("84 lines restored from the recovery parts.\n\n\nDecoding successful! 'photo.jpg', 30000 bytes.\n"),
+            std::string::npos)
+      << out_;
+  expect_restored("photo.jpg", original_);
+}
+
+TEST_F(RecoveryCommandTest, WhatLiesBeyondThemGoesThroughTheCorrectionLoop) {
+  receive_all_but({"photo.p02", "photo.p03", "photo.p04"});
+  ASSERT_EQ(run("receiver", "photo.p01"), 11) << out_;
+  EXPECT_EQ(listed("receiver/photo.err").size(), 3u * 80);
+  send("receiver", "sender", "photo.err");
+  ASSERT_EQ(run("sender", "photo.err"), 0) << out_;
+  for (const auto& entry : fs::directory_iterator(dir_ / "sender")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("photo.c", 0) == 0) send("sender", "receiver", name);
+  }
+  EXPECT_EQ(run("receiver", "photo.cor"), 0) << out_;
+  expect_restored("photo.jpg", original_);
+}
+
+TEST_F(RecoveryCommandTest, ACountIsNeeded) {
+  for (const char* args : {"photo.jpg --recovery", "photo.jpg --recovery 0", "photo.jpg --recovery x"}) {
+    EXPECT_EQ(run("sender", args), 2) << args;
+    EXPECT_NE(out_.find("qorva: --recovery needs a count of 1 to 255"), std::string::npos) << args;
+  }
+}
+
+}  // namespace
