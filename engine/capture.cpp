@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/line_check.h"
 #include "engine/line_reader.h"
 #include "engine/format.h"
 #include "engine/rebuild.h"
@@ -46,7 +47,7 @@ struct read_line {
     received = line;
     std::memset(text, 0, sizeof text);
     std::memcpy(text, line.data(), line.size());
-    text[line.size()] = '\n';
+    trim_received_line(text);
     return true;
   }
 };
@@ -57,12 +58,12 @@ bool framed_length(std::string_view line) {
 
 // A frame line of the given kind, as it came or once the rebuilder has
 // repaired one fault. A repair is tried only on a line that carries the
-// marker and fails its check character.
+// marker and fails its checks.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
-  if (is_kind(line.text) && mcrc(line.text, 0)) return true;
-  if (!std::strstr(line.text, kMarkerStart.data()) || mcrc(line.text, 0)) return false;
+  const bool holds = frame_line_holds(line.text);
+  if (holds || !std::strstr(line.text, kMarkerStart.data())) return holds && is_kind(line.text);
   read_line candidate = line;
-  if (!rebuild(candidate.text, flag) || !is_kind(candidate.text)) return false;
+  if (rebuild_line(candidate.text, flag, is_kind) != repair_result::one) return false;
   line = candidate;
   return true;
 }
@@ -291,7 +292,9 @@ int lines_lost(const found_part& part) {
     read_line data;
     if (!data.take(line) || is_stop_line(data.text)) continue;
     int number;
-    if (!data_line_ok(data.text, number) && !(rebuild(data.text, kRebuildData) && data_line_ok(data.text, number)))
+    if (!data_line_holds(data.text, number) &&
+        !(rebuild_line(data.text, kRebuildData, numbered_up_to(last)) == repair_result::one &&
+          data_line_ok(data.text, number)))
       continue;
     // As the decoder takes them: in order, within the part.
     if (number <= written || number > last) continue;

@@ -15,6 +15,7 @@
 #include "engine/code.h"
 #include "engine/decoder.h"
 #include "engine/files.h"
+#include "engine/line_check.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "engine/operations.h"
@@ -198,7 +199,7 @@ class corrector {
   // names the line whose encoded form follows on the next line.
   void walk_body(std::FILE* cor, std::uint64_t lines_per_part, const std::string& file) {
     char label[kReadWidth + 1];
-    char line[kReadWidth + 1];
+    char line[kLineBuffer + 1];  // room for the trimmed line's "\n"
     std::uint64_t part = 0;
     while (my_fgets(label, kReadWidth, cor)) {
       if (label[0] == ' ' && label[1] == 'P') {
@@ -207,7 +208,7 @@ class corrector {
       }
       const int number = get_hex(after_prefix(label));
       if (!my_fgets(line, kReadWidth, cor)) return;
-      if (part == 0) continue;  // no part line yet
+      if (part == 0 || static_cast<std::uint64_t>(number) >= lines_per_part) continue;  // no place in a part
       const std::uint64_t g = (part - 1) * lines_per_part + number;
       if (g >= lines_ || g >= kBitmapLines || !index_.missing(static_cast<std::uint32_t>(g))) continue;
       if (!usable(line, number)) continue;
@@ -216,13 +217,13 @@ class corrector {
     }
   }
 
-  // Checked as the decoder checks a line, repaired when it can be, and
-  // carrying the number its label gives.
+  // Taken as the decoder takes a line, repaired when one repair carries
+  // the number its label gives.
   static bool usable(char* line, int number) {
+    trim_received_line(line);
     int carried;
-    bool ok = std::strlen(line) >= kLineChars && data_line_ok(line, carried);
-    if (!ok) ok = rebuild(line, kRebuildData) && data_line_ok(line, carried);
-    return ok && carried == number;
+    if (data_line_holds(line, carried)) return carried == number;
+    return rebuild_line(line, kRebuildData, numbered(number)) == repair_result::one;
   }
 
   // The lines go into blocks of the metafile, written back a block at a

@@ -12,6 +12,7 @@
 #include "engine/code.h"
 #include "engine/engine.h"
 #include "engine/files.h"
+#include "engine/line_check.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "engine/output.h"
@@ -30,7 +31,6 @@ constexpr const char* kDecoding = "decoding...";
 constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
 constexpr int kHeaderWords = 10;
-constexpr int kShortMarkerWord = 5;       // marker word of a header without second checksum
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
 
@@ -48,13 +48,13 @@ struct set_reference {
 };
 
 // One fault among the first characters of a header or stop line hides
-// what the line is. A line that carries the marker but fails its check
-// character is therefore given to the rebuilder before it is passed over.
+// what the line is. A line that carries the marker but fails its checks is
+// therefore given to the rebuilder before it is passed over.
 bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
-  if (!std::strstr(line, kMarkerStart.data()) || mcrc(line, 0)) return false;
+  if (!std::strstr(line, kMarkerStart.data()) || frame_line_holds(line)) return false;
   char candidate[kLineBuffer + 1];
   std::memcpy(candidate, line, sizeof candidate);
-  if (!rebuild(candidate, flag) || !is_kind(candidate)) return false;
+  if (rebuild_line(candidate, flag, is_kind) != repair_result::one) return false;
   std::memcpy(line, candidate, sizeof candidate);
   return true;
 }
@@ -92,6 +92,7 @@ class decode_run {
   int read_header();
   void adopt_reference(const header_fields& h);
   int start_metafile(int first_read);
+  bool fits_here(const char* candidate) const;
   int check_header(header_fields& h, bool& reference);
   bool take_reference(const header_fields& h);
   void skip_extended_filename();
@@ -302,7 +303,8 @@ int decode_run::read_header() {
     print("not found. Break.\n");
     return decode_result::no_start_line;
   }
-  if (!mcrc(line_, 0)) rebuild(line_, kRebuildHeader);
+  if (!frame_line_holds(line_))
+    rebuild_line(line_, kRebuildHeader, [this](const char* candidate) { return fits_here(candidate); });
   if (!std::strstr(line_, kMarkerStart.data())) {
     print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
     print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
@@ -359,13 +361,23 @@ int decode_run::start_from_recovery() {
   return start_metafile(parts_ + 1);
 }
 
+// A repaired header must be one of this set, for the part expected here,
+// once the set is known.
+bool decode_run::fits_here(const char* candidate) const {
+  header_fields h;
+  if (!is_header_line(candidate) || engine::read_header(candidate, h) < kHeaderWords) return false;
+  return reference_.parts == 0 || (reference_.matches(h) && h.part == part_);
+}
+
 // reference: the header sets what the others must agree on. That is part
-// 1's header, or, with parts missing, the first header read.
+// 1's header, or, with parts missing, the first header read; it is taken
+// only when its checks hold. Another header that fails them says nothing
+// the reference has not said, when it agrees with it.
 int decode_run::check_header(header_fields& h, bool& reference) {
   bool corrupted = engine::read_header(line_, h) < kHeaderWords;
   for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-  if (std::strlen(h.marker) == kShortMarkerWord && !mcrc(line_, 0)) corrupted = true;
   reference = h.part == 1 || (parts_may_be_missing() && reference_.parts == 0);
+  if (reference && !frame_line_holds(line_)) corrupted = true;
   if (!corrupted && reference) corrupted = !take_reference(h);
   if (corrupted || !reference_.matches(h)) {
     print("'%s': Header is corrupted. Can't continue.\n", part_name_.c_str());
@@ -419,11 +431,18 @@ void decode_run::read_lines() {
       read_stop_line();
       break;
     }
-    // The check, the repair and the bytes were worked out with the line.
-    const part_line& line = *current_;
-    if (!line.ok) {
+    // The check, the repair and the bytes were worked out with the line;
+    // repairs that only the part's bounds can tell apart are decided here.
+    const part_line* line = current_;
+    part_line within;
+    if (line->repair == repair_result::several) {
+      within = *line;
+      work_out_within(within, f_lines_);
+      line = &within;
+    }
+    if (!line->ok) {
       show(kRebuilding);
-      if (!line.rebuilt) {
+      if (!line->rebuilt()) {
         if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
         read_stop_line();
         break;
@@ -431,12 +450,12 @@ void decode_run::read_lines() {
       ++rebuilt_;
       show(kDecoding);
     }
-    const int number = line.number;
+    const int number = line->number;
     // A repeat, a line out of order, or a number beyond this part: writing
     // it would put bytes where they do not belong.
     if (number <= last || number > f_lines_) continue;
     mark_missing(last + 1, number);
-    put_bytes(meta_.get(), line.bytes, line_length(number));
+    put_bytes(meta_.get(), line->bytes, line_length(number));
     last = number;
   }
   mark_missing(last + 1, f_lines_ + 1);
@@ -444,13 +463,13 @@ void decode_run::read_lines() {
 
 void decode_run::read_stop_line() {
   if (index_.timestamp != 0 || !std::strchr(line_, '[')) return;
-  if (!mcrc(line_, 0)) {
+  if (!frame_line_holds(line_)) {
     show(kRebuilding);
-    rebuild(line_, kRebuildStop);
+    rebuild_line(line_, kRebuildStop, is_stop_line);
     show(kDecoding);
   }
   std::uint32_t timestamp;
-  if (mcrc(line_, 0) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
+  if (frame_line_holds(line_) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
 }
 
 int decode_run::last_line_of(int part) const {

@@ -8,6 +8,7 @@
 
 #include "engine/code.h"
 #include "engine/files.h"
+#include "engine/line_check.h"
 #include "engine/rebuild.h"
 #include "engine/state.h"
 
@@ -15,16 +16,17 @@ namespace engine {
 
 namespace {
 
-void work_out(part_line& line) {
+void work_out(part_line& line, const line_fits& fits) {
+  trim_received_line(line.text);
   int number = 0;
-  line.ok = data_line_ok(line.text, number);
-  line.rebuilt = false;
+  line.ok = data_line_holds(line.text, number);
+  line.repair = repair_result::none;
   if (!line.ok) {
     // The repair goes into a copy: the decoder still sees the line as read.
     char repaired[sizeof line.text];
     std::memcpy(repaired, line.text, sizeof repaired);
-    line.rebuilt = rebuild(repaired, kRebuildData) != 0;
-    if (line.rebuilt) {
+    line.repair = rebuild_line(repaired, kRebuildData, fits);
+    if (line.repair == repair_result::one) {
       data_line_ok(repaired, number);
       decode_data_line(repaired, line.bytes);
     }
@@ -39,8 +41,12 @@ void work_out(part_line& line) {
 bool read_part_line(std::FILE* file, part_line& line) {
   std::memset(line.text, 0, sizeof line.text);
   if (!my_fgets(line.text, kReadWidth, file)) return false;
-  work_out(line);
+  work_out(line, {});
   return true;
+}
+
+void work_out_within(part_line& line, int last_line) {
+  work_out(line, numbered_up_to(last_line));
 }
 
 part_lines::part_lines() : lines_(new part_line[kAheadLines + 1]), buffer_(buflen) {}

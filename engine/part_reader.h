@@ -12,21 +12,27 @@
 #include <vector>
 
 #include "engine/format.h"
+#include "engine/rebuild.h"
 
 namespace engine {
 
 struct part_line {
-  char text[kLineBuffer + 1];        // as read, NUL-filled behind the line
+  char text[kLineBuffer + 1];        // as read and trimmed, NUL-filled behind the line
   unsigned char bytes[kLineBytes];   // its bytes, when ok or rebuilt
   int number;                        // the line number it carries, repaired when rebuilt
-  bool ok;                           // it passes the data line check as read
-  bool rebuilt;                      // it does not, and rebuild() repairs it as a data line
+  bool ok;                           // it is taken as a data line as it stands
+  repair_result repair;              // it is not: what the rebuilder makes of it
+  bool rebuilt() const { return !ok && repair == repair_result::one; }
 };
 
 // Reads the next line of a part file (the decoder's line width, and no
 // earlier line showing through a short one) and works it out; false at
 // the end of the file.
 bool read_part_line(std::FILE* file, part_line& line);
+
+// Works a line out for a part whose highest line number is last_line: of
+// repairs that could not be told apart, the one that can stand in it.
+void work_out_within(part_line& line, int last_line);
 
 // The lines of one part file, read whole when it is a regular file of no
 // more than kAheadLines lines; anything else is left to the decoder to read

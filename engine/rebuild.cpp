@@ -6,6 +6,7 @@
 
 #include "engine/code.h"
 #include "engine/format.h"
+#include "engine/repair_choice.h"
 
 namespace engine {
 namespace {
@@ -30,18 +31,12 @@ std::uint16_t reverse_crc(std::uint16_t crc, const char* line, int from) {
 
 std::uint16_t second_checksum(std::uint16_t crc) { return crc & kSecondSumMask; }
 
-bool own_check_holds(char* candidate, int flag) {
-  if (flag != kRebuildData) return mcrc(candidate, 0) == 1;
-  int line_number;
-  return data_line_ok(candidate, line_number);
-}
-
 // Insertion and substitution: at position j every candidate character is
 // tried. The CRC over positions 66 down to j + 1 does not depend on the
 // candidate, so it is carried down from one position to the next.
 // fixed(j) is the character that stands at j once j has been tried.
 template <typename Fixed>
-int search_one_place(char* line, char* candidate, int flag, Fixed fixed) {
+void search_one_place(char* candidate, int flag, repair_choice& choice, Fixed fixed) {
   const Candidates chars = candidates_for(flag);
   std::uint16_t expected;
   crc2(expected, candidate);
@@ -50,34 +45,30 @@ int search_one_place(char* line, char* candidate, int flag, Fixed fixed) {
     for (unsigned char c : chars) {
       candidate[j] = static_cast<char>(c);
       const std::uint16_t crc = reverse_crc(crc_step(carried, c), candidate, j - 1);
-      if (second_checksum(crc) == expected && own_check_holds(candidate, flag)) {
-        std::strcpy(line, candidate);
-        return 1;
-      }
+      if (second_checksum(crc) == expected && choice.offer(candidate)) return;
     }
     if (j == 0) break;
     candidate[j] = fixed(j);
     carried = crc_step(carried, static_cast<unsigned char>(candidate[j]));
   }
-  return 0;
 }
 
-int substitute(char* line, int flag) {
+void substitute(const char* line, int flag, repair_choice& choice) {
   char candidate[kLineChars + 2];
   std::memcpy(candidate, line, sizeof candidate);
-  return search_one_place(line, candidate, flag, [line](int j) { return line[j]; });
+  search_one_place(candidate, flag, choice, [line](int j) { return line[j]; });
 }
 
-int insert(char* line, int flag) {
+void insert(const char* line, int flag, repair_choice& choice) {
   // The first candidate: a character goes in at the last covered position,
   // the rest (the second checksum and the NUL) moves right.
   char candidate[kLineChars + 2];
   std::memcpy(candidate, line, kLastCovered);
   std::memcpy(candidate + kLastCovered + 1, line + kLastCovered, kLineChars - kLastCovered + 1);
-  return search_one_place(line, candidate, flag, [line](int j) { return line[j - 1]; });
+  search_one_place(candidate, flag, choice, [line](int j) { return line[j - 1]; });
 }
 
-int remove_one(char* line, int flag) {
+void remove_one(const char* line, repair_choice& choice) {
   char candidate[kLineChars + 2];
   auto build = [&](int p) {
     std::memcpy(candidate, line, p);
@@ -88,24 +79,26 @@ int remove_one(char* line, int flag) {
   crc2(expected, candidate);
   for (int p = kLastCovered + 1; p >= 0; --p) {
     build(p);
-    if (second_checksum(reverse_crc(0, candidate, kLastCovered)) == expected &&
-        own_check_holds(candidate, flag)) {
-      std::strcpy(line, candidate);
-      return 1;
-    }
+    if (second_checksum(reverse_crc(0, candidate, kLastCovered)) == expected && choice.offer(candidate))
+      return;
   }
-  return 0;
 }
 
 }  // namespace
 
+int rebuild(char* line, int flag) { return rebuild_line(line, flag) == repair_result::one ? 1 : 0; }
+
 int rebuild_search(char* line, int flag) {
+  const line_fits anywhere;
+  repair_choice choice(flag, anywhere);
   switch (std::strlen(line)) {
-    case kLineChars: return insert(line, flag);
-    case kLineChars + 1: return substitute(line, flag);
-    case kLineChars + 2: return remove_one(line, flag);
+    case kLineChars: insert(line, flag, choice); break;
+    case kLineChars + 1: substitute(line, flag, choice); break;
+    case kLineChars + 2: remove_one(line, choice); break;
     default: return 0;
   }
+  choice.offer_summed_again(line);
+  return choice.take(line) == repair_result::one ? 1 : 0;
 }
 
 }  // namespace engine

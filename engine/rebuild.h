@@ -1,7 +1,11 @@
 // The line rebuilder: repairs a received line that one character changed,
-// lost or doubled, by trying every single-character repair until one
-// satisfies both of the line's independent checks.
+// lost or doubled, by trying every single-character repair against both of
+// the line's independent checks. A repair is taken only when it is the one
+// line that passes: where two different lines pass, the line cannot be
+// decided and stays as it came.
 #pragma once
+
+#include <functional>
 
 namespace engine {
 
@@ -12,21 +16,36 @@ constexpr int kRebuildData = 0;
 constexpr int kRebuildHeader = 1;
 constexpr int kRebuildStop = 2;
 
+enum class repair_result {
+  none,     // no candidate passes
+  one,      // exactly one line passes: the line is repaired
+  several,  // two or more different lines pass: it cannot be decided
+};
+
+// Whether a candidate that passes the line's checks can stand where the
+// line was found (a line number within the part, a header of the set).
+using line_fits = std::function<bool(const char* candidate)>;
+
 // line: as the line reader returns it, a framed line is 69 characters and
 // "\n". Its length chooses the repair: 69 = one character lost (insertion),
 // 70 = one changed (substitution), 71 = one doubled (deletion); any other
-// length is not searched. A candidate must match the second checksum
-// (positions 67-68, over 66..0) and then the line's own check: the line
-// checksum for a data line, the check character for a header or stop line.
-//
-// The first candidate that passes wins: positions from the highest down
-// (66, or 67 for a deletion), and at each position the candidates in
-// code-table order. rebuild() solves for the candidates that can match the
-// second checksum instead of trying them; rebuild_search() tries them one by
-// one, and is kept as the definition the solver is tested against.
-// Returns 1 and rewrites line in place when repaired, 0 (line unchanged)
-// otherwise. The buffer must hold at least 71 bytes (a repaired line and NUL).
+// length is not searched. Every candidate is tried: positions 66 down to 0
+// (67 down to 0 for a deletion), and at each the characters of the code
+// table; and, for a fault in the second checksum's own characters, the
+// line with that checksum summed again. A candidate passes when it matches
+// the second checksum (positions 67-68, over 66..0), the line's own check
+// (the line checksum of a data line, the check character of a header or
+// stop line) and fits, when given.
+// On repair_result::one the line is rewritten in place; otherwise it stays
+// as it came. The buffer must hold at least 71 bytes (a repaired line and
+// NUL).
+repair_result rebuild_line(char* line, int flag, const line_fits& fits = {});
+
+// rebuild_line without a place: 1 when the line was repaired, else 0.
 int rebuild(char* line, int flag);
+
+// The same decision, found by trying the candidates one by one rather than
+// solving for them: the definition the solver is tested against.
 int rebuild_search(char* line, int flag);
 
 }  // namespace engine

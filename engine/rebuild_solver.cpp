@@ -2,17 +2,17 @@
 // line changed by an amount that depends only on the position and the
 // character (the line CRC is linear), so at each position the one or two
 // characters that satisfy it are computed, and only they face the line's
-// own check. Same order as rebuild_search(), which tries them all.
+// own check. The same decision as rebuild_search(), which tries them all.
 #include "engine/rebuild.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "engine/code.h"
 #include "engine/crc_algebra.h"
 #include "engine/format.h"
+#include "engine/repair_choice.h"
 
 namespace engine {
 namespace {
@@ -28,6 +28,7 @@ struct Search {
   std::size_t length;
   Fault fault;
   bool frame;  // header or stop line
+  repair_choice& choice;
   unsigned expected = 0;  // second checksum the repaired line must have
 };
 
@@ -51,40 +52,25 @@ void build_candidate(const Search& s, int j, unsigned char c, unsigned char* out
   }
 }
 
-// Place of c in the order candidates are tried, or -1 when it is none.
-int candidate_index(const Search& s, unsigned char c) {
+// Whether c is among the characters tried: the code table, and for a
+// header or stop line the blank in place of its last character.
+bool is_candidate(const Search& s, unsigned char c) {
   if (s.frame) {
-    if (c == ' ') return kBlankIndex;
-    if (c == code[kBlankIndex]) return -1;
+    if (c == ' ') return true;
+    if (c == code[kBlankIndex]) return false;
   }
-  const unsigned char digit = decode[c];
-  return digit == kNotCode ? -1 : digit;
+  return decode[c] != kNotCode;
 }
 
-bool line_checks_hold(const Search& s, unsigned char* line) {
-  char* text = reinterpret_cast<char*>(line);
-  int line_number;
-  return s.frame ? mcrc(text, 0) == 1 : data_line_ok(text, line_number);
-}
-
-// Of the two characters a position can take, those that are candidates,
-// tried in candidate order.
+// Of the two characters a position can take, those that are candidates go
+// to the choice. Each search below returns true once the choice is made:
+// two different lines have passed.
 bool try_characters(const Search& s, int j, std::uint16_t first, std::uint16_t second,
                     unsigned char* out) {
-  unsigned char chars[2];
-  int order[2];
-  int found = 0;
   for (std::uint16_t c : {first, second}) {
-    if (c > 0xFF) continue;
-    const int index = candidate_index(s, static_cast<unsigned char>(c));
-    if (index < 0) continue;
-    chars[found] = static_cast<unsigned char>(c);
-    order[found++] = index;
-  }
-  if (found == 2 && order[1] < order[0]) std::swap(chars[0], chars[1]);
-  for (int k = 0; k < found; ++k) {
-    build_candidate(s, j, chars[k], out);
-    if (line_checks_hold(s, out)) return true;
+    if (c > 0xFF || !is_candidate(s, static_cast<unsigned char>(c))) continue;
+    build_candidate(s, j, static_cast<unsigned char>(c), out);
+    if (s.choice.offer(reinterpret_cast<const char*>(out))) return true;
   }
   return false;
 }
@@ -144,23 +130,24 @@ bool solve_doubled(const Search& s, unsigned char* out) {
     }
     if (((below ^ crc_unshift(moved, 1)) & kSecondSumMask) != s.expected) continue;
     build_candidate(s, p, 0, out);
-    if (line_checks_hold(s, out)) return true;
+    if (s.choice.offer(reinterpret_cast<const char*>(out))) return true;
   }
   return false;
 }
 
 }  // namespace
 
-int rebuild(char* line, int flag) {
+repair_result rebuild_line(char* line, int flag, const line_fits& fits) {
   const std::size_t length = std::strlen(line);
   Fault fault;
   switch (length) {
     case kFullLength - 1: fault = Fault::lost; break;
     case kFullLength: fault = Fault::changed; break;
     case kFullLength + 1: fault = Fault::doubled; break;
-    default: return 0;
+    default: return repair_result::none;
   }
-  Search s{reinterpret_cast<const unsigned char*>(line), length, fault, flag != kRebuildData};
+  repair_choice choice(flag, fits);
+  Search s{reinterpret_cast<const unsigned char*>(line), length, fault, flag != kRebuildData, choice};
 
   // The expected second checksum is read from the first candidate: after an
   // insertion or a deletion it stands at positions 67 and 68 again.
@@ -169,13 +156,13 @@ int rebuild(char* line, int flag) {
   std::uint16_t expected;
   crc2(expected, reinterpret_cast<char*>(candidate));
   s.expected = expected;
-  if (s.expected > kSecondSumMask) return 0;  // no 15-bit checksum has that value
-
-  const bool repaired = fault == Fault::changed ? solve_changed(s, candidate)
-                        : fault == Fault::lost  ? solve_lost(s, candidate)
-                                                : solve_doubled(s, candidate);
-  if (repaired) std::memcpy(line, candidate, std::strlen(reinterpret_cast<char*>(candidate)) + 1);
-  return repaired;
+  // Above 15 bits the stored checksum itself is damaged: only summing it
+  // again can repair the line.
+  const bool decided = s.expected <= kSecondSumMask && (fault == Fault::changed ? solve_changed(s, candidate)
+                                                        : fault == Fault::lost  ? solve_lost(s, candidate)
+                                                                                : solve_doubled(s, candidate));
+  if (!decided) choice.offer_summed_again(line);
+  return choice.take(line);
 }
 
 }  // namespace engine

@@ -47,12 +47,18 @@ void put_framed(std::string& text, char* line) {
   text.append(kLineEnd);
 }
 
-// A header line, repaired when its checks fail and one repair makes it one.
-bool recovery_header_of(part_line& line, recovery_header& header) {
+// A header line, repaired when it is not taken and exactly one repair makes
+// it one.
+bool recovery_header_of(const part_line& line, recovery_header& header) {
   if (read_recovery_header(line.text, header)) return true;
   char candidate[sizeof line.text];
   std::memcpy(candidate, line.text, sizeof candidate);
-  return rebuild(candidate, kRebuildHeader) && read_recovery_header(candidate, header);
+  const auto is_header = [](const char* repaired) {
+    recovery_header fields;
+    return parse_recovery_header(repaired, fields);
+  };
+  return rebuild_line(candidate, kRebuildHeader, is_header) == repair_result::one &&
+         parse_recovery_header(candidate, header);
 }
 
 // The lines of one code word that are lost, and the recovery lines that
@@ -144,7 +150,9 @@ bool recovery_set::read_part(std::FILE* file) {
   b.present.assign(static_cast<std::size_t>(header.splitsize), false);
   while (read_part_line(file, line)) {
     if (is_recovery_stop(line.text) || is_recovery_header(line.text) || is_header_line(line.text)) break;
-    if (!line.ok && !line.rebuilt) continue;
+    // Of repairs that cannot be told apart, the one whose number the part can hold.
+    if (line.repair == repair_result::several) work_out_within(line, header.splitsize - 1);
+    if (!line.ok && !line.rebuilt()) continue;
     if (line.number < 0 || line.number >= header.splitsize || b.present[line.number]) continue;
     std::memcpy(b.bytes.data() + static_cast<std::size_t>(line.number) * kLineBytes, line.bytes, kLineBytes);
     b.present[line.number] = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/line_check.h"
 
 namespace engine {
 
@@ -50,10 +51,11 @@ bool is_recovery_header(const char* line) { return std::strncmp(line, kRecoveryS
 bool is_recovery_stop(const char* line) { return std::strncmp(line, kRecoveryStop.data(), kRecoveryStop.size()) == 0; }
 
 bool read_recovery_header(const char* line, recovery_header& h) {
-  if (!is_recovery_header(line) || std::strlen(line) < static_cast<std::size_t>(kLineChars)) return false;
-  char copy[kLineBuffer + 1];
-  std::snprintf(copy, sizeof copy, "%s", line);
-  if (!mcrc(copy, 0)) return false;
+  return is_recovery_header(line) && frame_line_holds(line) && parse_recovery_header(line, h);
+}
+
+bool parse_recovery_header(const char* line, recovery_header& h) {
+  if (!is_recovery_header(line)) return false;
   char name[kHeaderNameWidth + 1];
   unsigned splitsize = 0, parts = 0;
   unsigned long timestamp = 0, checksum = 0;

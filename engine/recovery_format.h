@@ -51,9 +51,12 @@ void format_recovery_stop(char* line, const char* file_name, int count);
 bool is_recovery_header(const char* line);
 bool is_recovery_stop(const char* line);
 
-// The fields of a recovery header whose checks hold and which is written
-// exactly as format_recovery_header writes it; false otherwise.
+// The fields of a received (trimmed) recovery header that is taken: its
+// checks hold, and it is written exactly as format_recovery_header writes
+// it. False otherwise.
 bool read_recovery_header(const char* line, recovery_header& header);
+// The same without the checks, for a repair that has passed them.
+bool parse_recovery_header(const char* line, recovery_header& header);
 
 // name.q01 ... name.qff: ".q" and two hexadecimal digits meet no other file
 // of a set (.qvl, .qmf, .pNN, .cNN, .cor, .err).

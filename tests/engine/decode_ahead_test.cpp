@@ -14,6 +14,7 @@
 #include "engine/decoder.h"
 #include "engine/files.h"
 #include "engine/part_reader.h"
+#include "engine/line_check.h"
 #include "engine/rebuild.h"
 #include "engine/format.h"
 #include "engine/state.h"
@@ -107,14 +108,15 @@ TEST(ReadPartLine, WorksALineOutAsThePlainStepsDo) {
   for (char plain[engine::kLineBuffer + 1] = {}; engine::read_part_line(file, line); ++lines) {
     std::memset(plain, 0, sizeof plain);
     ASSERT_NE(engine::my_fgets(plain, 80, same), nullptr);
+    engine::trim_received_line(plain);
     ASSERT_EQ(std::memcmp(line.text, plain, sizeof plain), 0) << "line " << lines;
     int number = 0;
-    const bool ok = engine::data_line_ok(plain, number);
+    const bool ok = engine::data_line_holds(plain, number);
     ASSERT_EQ(line.ok, ok) << plain;
     bool rebuilt = false;
     if (!ok) {
       rebuilt = engine::rebuild_search(plain, engine::kRebuildData) != 0;
-      ASSERT_EQ(line.rebuilt, rebuilt) << plain;
+      ASSERT_EQ(line.rebuilt(), rebuilt) << plain;
       if (rebuilt) engine::data_line_ok(plain, number);
     }
     if (!ok && !rebuilt) continue;

@@ -43,14 +43,13 @@ TEST(RebuildDifferential, AgreesOnIntactAndOddLengthLines) {
 // Characters c and c ^ 0x80 at position 1 give the same 15-bit second
 // checksum, the only such pair in a line: their full CRCs differ in the bit
 // the mask drops. With the marker at 59 both can also pass the check
-// character; then code-table order decides, whether the earlier character
-// is the one whose full CRC has that bit clear or the one with it set (the
-// solver finds the first of the two, then the second).
-TEST(RebuildDifferential, CodeTableOrderBreaksATieAtOnePositionInBothOrientations) {
+// character; then neither is taken, whichever of the two the solver finds
+// first (the one whose full CRC has that bit clear, or the one with it set).
+TEST(RebuildDifferential, TwoPassingCharactersAtOnePositionLeaveTheLineInBothOrientations) {
   std::mt19937 rng(5);
   for (const bool earlier_has_dropped_bit : {false, true}) {
-    std::string winner;
-    for (int tries = 0; tries < 20000 && winner.empty(); ++tries) {
+    std::string sent;
+    for (int tries = 0; tries < 20000 && sent.empty(); ++tries) {
       char line[81] = " g";
       for (int i = 2; i < 59; ++i) line[i] = static_cast<char>(engine::code[rng() % 216]);
       std::strcpy(line + 59, "\xB0\xB1\xB2\xDB?abc");
@@ -63,13 +62,13 @@ TEST(RebuildDifferential, CodeTableOrderBreaksATieAtOnePositionInBothOrientation
       const auto digit = [](const char* l) { return engine::decode[static_cast<unsigned char>(l[1])]; };
       const char* earlier = digit(line) < digit(twin) ? line : twin;
       const bool dropped_bit = (engine::line_crc_reverse(earlier, 66) & 0x8000) != 0;
-      if (dropped_bit == earlier_has_dropped_bit) winner = std::string(earlier) + "\n";
+      if (dropped_bit == earlier_has_dropped_bit) sent = std::string(earlier) + "\n";
     }
-    ASSERT_FALSE(winner.empty()) << earlier_has_dropped_bit;
-    std::string damaged = winner;
+    ASSERT_FALSE(sent.empty()) << earlier_has_dropped_bit;
+    std::string damaged = sent;
     damaged[1] = '#';
     const Outcome searched = run(engine::rebuild_search, damaged, engine::kRebuildHeader);
-    EXPECT_EQ(searched, (Outcome{1, winner})) << earlier_has_dropped_bit;
+    EXPECT_EQ(searched, (Outcome{0, damaged})) << earlier_has_dropped_bit;
     EXPECT_EQ(run(engine::rebuild, damaged, engine::kRebuildHeader), searched) << earlier_has_dropped_bit;
   }
 }

@@ -38,19 +38,16 @@ TEST_F(RebuildTest, RepairsOneFaultAtEveryPositionOfEveryKindOfLine) {
       {"header", fixtures::header_line, engine::kRebuildHeader},
       {"stop", fixtures::stop_line, engine::kRebuildStop},
   };
-  struct FaultRange {
-    Fault fault;
-    int last;  // highest position at which the fault is repairable
-  };
-  const FaultRange faults[] = {{Fault::kChanged, 66}, {Fault::kLost, 66}, {Fault::kDoubled, 67}};
+  // Up to the last character: a fault in the second checksum is mended by
+  // summing it again.
+  const Fault faults[] = {Fault::kChanged, Fault::kLost, Fault::kDoubled};
   for (const Kind& kind : kinds) {
     const std::string good = kind.make();
-    for (const FaultRange& f : faults) {
-      for (int pos = 0; pos <= f.last; ++pos) {
-        std::string line = fixtures::damaged(good, f.fault, pos);
-        ASSERT_EQ(run_rebuild(line, kind.flag), 1)
-            << kind.name << " fault " << static_cast<int>(f.fault) << " at " << pos;
-        EXPECT_EQ(line, good) << kind.name << " fault " << static_cast<int>(f.fault) << " at " << pos;
+    for (const Fault fault : faults) {
+      for (int pos = 0; pos < engine::kLineChars; ++pos) {
+        std::string line = fixtures::damaged(good, fault, pos);
+        ASSERT_EQ(run_rebuild(line, kind.flag), 1) << kind.name << " fault " << static_cast<int>(fault) << " at " << pos;
+        EXPECT_EQ(line, good) << kind.name << " fault " << static_cast<int>(fault) << " at " << pos;
       }
     }
   }
@@ -86,19 +83,24 @@ TEST_F(RebuildTest, BlankIsACandidateOnlyForHeaderAndStopLines) {
   EXPECT_EQ(engine::code[215], 0xFC) << "the shared code table is untouched";
 }
 
-TEST_F(RebuildTest, OfTwoPassingRepairsTheHigherPositionWins) {
+TEST_F(RebuildTest, TwoPassingRepairsLeaveTheLineUndecided) {
   // Found by search: this header with position 0 changed to 0x81 passes both
   // checks again when position 0 is restored, and also when position 2 is
-  // changed instead. The search reaches position 2 first.
+  // changed instead. Neither can be told to be the line that was sent.
   char header[engine::kLineBuffer];
   engine::format_header_line(header, 1, 3, "T0.BIN", 620, 4, 4);
-  const std::string good = std::string(header) + "\n";
-  std::string line = good;
+  std::string line = std::string(header) + "\n";
   line[0] = '\x81';
-  ASSERT_EQ(run_rebuild(line, engine::kRebuildHeader), 1);
-  EXPECT_EQ(line[0], '\x81');
-  EXPECT_NE(line[2], good[2]);
-  EXPECT_EQ(line.substr(3), good.substr(3));
+  const std::string damaged = line;
+  char buffer[81] = {};
+  std::memcpy(buffer, line.data(), line.size());
+  EXPECT_EQ(engine::rebuild_line(buffer, engine::kRebuildHeader), engine::repair_result::several);
+  EXPECT_EQ(run_rebuild(line, engine::kRebuildHeader), 0);
+  EXPECT_EQ(line, damaged);
+  // Where only one of them can stand, it is taken.
+  const auto keeps_the_blank = [](const char* candidate) { return candidate[0] == ' '; };
+  EXPECT_EQ(engine::rebuild_line(buffer, engine::kRebuildHeader, keeps_the_blank), engine::repair_result::one);
+  EXPECT_EQ(std::string(buffer), std::string(header) + "\n");
 }
 
 }  // namespace

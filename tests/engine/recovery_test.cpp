@@ -45,7 +45,7 @@ TEST(RecoveryFormat, HeaderIsAFramedLineThatReadsBack) {
   EXPECT_EQ(std::string(line + 62, 4), "\xB0\xB1\xB2\xDB");
   EXPECT_FALSE(engine::is_header_line(line));  // no part header to a decoder
   recovery_header back;
-  ASSERT_TRUE(engine::read_recovery_header(line, back));
+  ASSERT_TRUE(engine::read_recovery_header((std::string(line) + "\n").c_str(), back));
   EXPECT_EQ(back.number, 2);
   EXPECT_TRUE(back.same_set(h));
 }
@@ -67,15 +67,15 @@ TEST(RecoveryFormat, HeaderIsRefusedWhenAnythingIsOff) {
     char line[engine::kLineBuffer];
     engine::format_recovery_header(line, h);
     recovery_header back;
-    EXPECT_FALSE(engine::read_recovery_header(line, back)) << c.what;
+    EXPECT_FALSE(engine::read_recovery_header((std::string(line) + "\n").c_str(), back)) << c.what;
   }
   char line[engine::kLineBuffer];
   engine::format_recovery_header(line, sample_header());
   recovery_header back;
-  std::string broken = line;
+  std::string broken = std::string(line) + "\n";
   broken[30] = 'X';  // a changed character: the check character fails
   EXPECT_FALSE(engine::read_recovery_header(broken.c_str(), back));
-  EXPECT_FALSE(engine::read_recovery_header(std::string(line, 60).c_str(), back));
+  EXPECT_FALSE(engine::read_recovery_header((std::string(line, 68) + "\n").c_str(), back));
 }
 
 TEST(RecoveryFormat, FileNamesMeetNoOtherFileOfTheSet) {
