@@ -18,6 +18,7 @@ std::int32_t bytes;
 char buf[12][kRowWidth];
 int ii, hh, hc, select, conferma;
 long t, tempo, ttt;
+int recovery_parts;
 int curX, curY;
 unsigned char buffer[4096];
 long lung, file_long;
@@ -36,6 +37,7 @@ void reset() {
   ii = hh = hc = conferma = 0;
   select = 1;
   t = tempo = ttt = 0;
+  recovery_parts = 0;
   curX = curY = 1;
   std::memset(buffer, 0, sizeof buffer);
   lung = file_long = 0;

@@ -208,9 +208,6 @@ bool write_recovery_parts(Job& job) {
     if (endstr) put_end_text(out.get(), *endstr);
     if (!finish_file(out)) return false;
   }
-  // After the progress bar, on a line of its own.
-  if (job.parts > 1 && !statoSCELTA) print("\n");
-  print("%d recovery parts written.\n", set.count);
   return true;
 }
 

@@ -125,6 +125,19 @@ TEST_F(MenuTest, F2WithAFieldMissingBeepsOnce) {
   EXPECT_TRUE(headless::script_done());
 }
 
+// zoq --recovery N: the kind of job says so before F2, at start and when
+// the marker comes back to its row.
+TEST_F(MenuTest, RecoveryPartsAreShownWithTheKindOfJob) {
+  console::recovery_parts = 2;
+  const std::string shown = "Selezione tipo di lavoro   : Invio Programma in parti(Split) + 2 Recovery";
+  headless::probe([&] { EXPECT_EQ(status_line(), shown); });
+  headless::keys({key::kDown, key::kUp});
+  headless::probe([&] { EXPECT_EQ(status_line(), shown); });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+  EXPECT_TRUE(headless::script_done());
+}
+
 TEST_F(MenuTest, DetectionTakesTheLastProgramFound) {
   const struct {
     std::vector<const char*> files;

@@ -389,6 +389,38 @@ TEST_F(SplitTest, PartsCutOutOfTheMailDecodeToTheOriginal) {
   }
 }
 
+// A bulletin with two recovery messages after its three file messages: a
+// station that lost two of the file messages still decodes it.
+TEST_F(SplitTest, RecoveryMessagesFollowTheFileMessages) {
+  const std::string original = make_file("PROGRAM.ZIP", 12000);
+  choose("PROGRAM.ZIP", 5850);
+  job.recovery = 2;
+  job.start_time = 694701296;
+  EXPECT_EQ(run(), 1);
+  const std::string mail = TempDir::read("MAIL.IN");
+  const std::size_t last_part = mail.find("ZOQ PROGRAM.ZIP 3/3 UTIL-IBM <+QVX\r\n");
+  const std::size_t first = mail.find("SB QSPLIT @ITA < QQ1ABC\r\nZOQ PROGRAM.ZIP Recovery 1/2 UTIL-IBM <+QVX\r\n");
+  const std::size_t second = mail.find("SB QSPLIT @ITA < QQ1ABC\r\nZOQ PROGRAM.ZIP Recovery 2/2 UTIL-IBM <+QVX\r\n");
+  ASSERT_NE(last_part, std::string::npos);
+  EXPECT_TRUE(last_part < first && first < second && second != std::string::npos);
+  EXPECT_NE(mail.find("\r\nRecovery part 2/2 of the PROGRAM.ZIP\r\n\r\n rcv_qv. 002/002 PROGRAM.ZIP "), std::string::npos);
+  EXPECT_EQ(TempDir::read("QVX.LOG"),
+            "Send PROGRAM.ZIP     from Call  QQ1ABC in Time Mon Jan 06 12:34:56 1992 with 2 recovery parts\n");
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "MAIL.IN", "QVX.LOG", "rogramp.qvl"}));
+
+  cut_parts(mail, "received");
+  for (std::size_t at = mail.find("\r\nRecovery part "); at != std::string::npos;
+       at = mail.find("\r\nRecovery part ", at + 1)) {
+    const std::size_t body = mail.find("\r\n\r\n", at + 2) + 4;
+    const std::string name = "received/program.q0" + std::string(1, mail[at + 16]);
+    TempDir::write(name, mail.substr(body, mail.find("\r\n/EX\r\n\r\n", body) - body));
+  }
+  fs::remove("received/program.p01");
+  fs::remove("received/program.p03");
+  ASSERT_EQ(std::system("cd received && " QORVA_BIN " program >/dev/null"), 0);
+  EXPECT_EQ(TempDir::read("received/program.zip"), original);
+}
+
 // Files a received mail or another program left under the names the
 // job's own files would have: the job neither replaces nor deletes them.
 TEST_F(SplitTest, FilesNamedLikeTheJobsOwnStayAsTheyAre) {

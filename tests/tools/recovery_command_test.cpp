@@ -30,7 +30,6 @@ class RecoveryCommandTest : public StationsTest {
 };
 
 TEST_F(RecoveryCommandTest, TwoLostPartsAreRestored) {
-  EXPECT_NE(out_.find("2 recovery parts written.\n"), std::string::npos) << out_;
   EXPECT_TRUE(exists("sender/photo.q02") && !exists("sender/photo.q03"));
   receive_all_but({"photo.p01", "photo.p07"});
   ASSERT_EQ(run("receiver", "photo.p01"), 0) << out_;
