@@ -47,20 +47,6 @@ void put_framed(std::string& text, char* line) {
   text.append(kLineEnd);
 }
 
-// A header line, repaired when it is not taken and exactly one repair makes
-// it one.
-bool recovery_header_of(const part_line& line, recovery_header& header) {
-  if (read_recovery_header(line.text, header)) return true;
-  char candidate[sizeof line.text];
-  std::memcpy(candidate, line.text, sizeof candidate);
-  const auto is_header = [](const char* repaired) {
-    recovery_header fields;
-    return parse_recovery_header(repaired, fields);
-  };
-  return rebuild_line(candidate, kRebuildHeader, is_header) == repair_result::one &&
-         parse_recovery_header(candidate, header);
-}
-
 // The lines of one code word that are lost, and the recovery lines that
 // stand in for them.
 struct erasures {
@@ -139,7 +125,7 @@ bool recovery_set::read_part(std::FILE* file) {
   part_line line;
   recovery_header header;
   bool found = false;
-  while (!found && read_part_line(file, line)) found = recovery_header_of(line, header);
+  while (!found && read_part_line(file, line)) found = take_recovery_header(line.text, header);
   if (!found || (present() && !header_.same_set(header))) return false;
   for (const block& b : blocks_)
     if (b.number == header.number) return false;

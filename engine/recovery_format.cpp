@@ -7,6 +7,7 @@
 
 #include "engine/code.h"
 #include "engine/line_check.h"
+#include "engine/rebuild.h"
 
 namespace engine {
 
@@ -77,6 +78,16 @@ bool parse_recovery_header(const char* line, recovery_header& h) {
   char canonical[kLineBuffer];
   format_recovery_header(canonical, h);
   return std::memcmp(canonical, line, kCheckedChars + 1) == 0;
+}
+
+bool take_recovery_header(char* line, recovery_header& header) {
+  if (read_recovery_header(line, header)) return true;
+  if (!is_recovery_header(line) && !std::strstr(line, kMarkerStart.data())) return false;
+  const auto is_header = [](const char* repaired) {
+    recovery_header fields;
+    return parse_recovery_header(repaired, fields);
+  };
+  return rebuild_line(line, kRebuildHeader, is_header) == repair_result::one && parse_recovery_header(line, header);
 }
 
 std::string recovery_file_name(std::string_view base, int number) {

@@ -57,6 +57,9 @@ bool is_recovery_stop(const char* line);
 bool read_recovery_header(const char* line, recovery_header& header);
 // The same without the checks, for a repair that has passed them.
 bool parse_recovery_header(const char* line, recovery_header& header);
+// A received (trimmed) line taken as a recovery header as it stands, or
+// repaired in place when exactly one repair makes it one.
+bool take_recovery_header(char* line, recovery_header& header);
 
 // name.q01 ... name.qff: ".q" and two hexadecimal digits meet no other file
 // of a set (.qvl, .qmf, .pNN, .cNN, .cor, .err).

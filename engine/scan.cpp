@@ -64,6 +64,7 @@ struct received_set {
   std::vector<int> lost;                   // of the copy kept; -1: not counted
   bool written = true;
   bool lacks_parts = false;  // neither found nor here already
+  bool has_recovery = false;  // recovery parts were found for it
 
   explicit received_set(const found_part& first)
       : reference(&first),
@@ -169,12 +170,34 @@ class station {
       }
     }
     writer_->finish();
+    const std::vector<int> recovery = write_recovery(set);
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
     if (!missing.empty()) print("; missing %s", number_ranges(missing).c_str());
+    if (!recovery.empty()) print("; recovery parts %s", number_ranges(recovery).c_str());
     print(".\n");
+    set.has_recovery = !recovery.empty();
     set.lacks_parts = !missing.empty();
+  }
+
+  // The recovery parts found for the set, each number once (the first
+  // copy), written as BASE.q01 ...: their numbers.
+  std::vector<int> write_recovery(received_set& set) {
+    std::vector<int> numbers;
+    const found_part& r = *set.reference;
+    for (const found_recovery& piece : found_.recovery) {
+      const recovery_header& h = piece.header;
+      if (piece.base != r.base || h.parts != r.parts || h.length != r.length || h.splitsize != r.splitsize ||
+          std::find(numbers.begin(), numbers.end(), h.number) != numbers.end())
+        continue;
+      const std::vector<std::string_view> pieces{piece.text};
+      set.written = write_piece(recovery_file_name(r.base, h.number), pieces) && set.written;
+      writer_->finish();
+      numbers.push_back(h.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
   }
 
   // The last report of each name whose checksum holds, else the last one.
@@ -260,7 +283,8 @@ class station {
       status_.note(kCantOpen);
       return;
     }
-    if (set.lacks_parts && !missing_parts) {
+    // With recovery parts the decoder restores what it can of the parts missing.
+    if (set.lacks_parts && !missing_parts && !set.has_recovery) {
       print("'%s': get the missing parts, or decode without them with --missing-parts.\n",
             received_file_name(set.reference->filename).c_str());
       status_.note(kPartsMissing);

@@ -60,4 +60,21 @@ TEST_F(RecoveryCommandTest, ACountIsNeeded) {
   }
 }
 
+// A capture of the bulletin as an operator saves it: every message with its
+// mailbox text, two of the file messages lost on the way.
+TEST_F(RecoveryCommandTest, TheScanFindsThemAndCompletesTheSet) {
+  std::string capture;
+  for (const char* name : {"photo.p01", "photo.p02", "photo.p04", "photo.p05", "photo.p07", "photo.q01", "photo.q02"})
+    capture += std::string("From: QQ1ABC\r\nSubject: ") + name + "\r\n\r\n" + read(std::string("sender/") + name) +
+               "\r\n/EX\r\n";
+  write("receiver/session.log", capture);
+  ASSERT_EQ(run("receiver", "--scan session.log"), 0) << out_;
+  EXPECT_NE(out_.find("'photo.jpg', 7 parts: found 001-002 004-005 007; missing 003 006; recovery parts 001-002.\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("160 lines restored from the recovery parts.\n"), std::string::npos) << out_;
+  expect_restored("photo.jpg", original_);
+  EXPECT_EQ(read("receiver/photo.q02"), read("sender/photo.q02"));
+}
+
 }  // namespace
