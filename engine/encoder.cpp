@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -185,9 +186,12 @@ bool write_part(Job& job, int part, const encoded_part& data) {
   return finish_file(out);
 }
 
-// The recovery parts after the parts; false (with its message printed) when
-// one cannot be written.
-bool write_recovery_parts(Job& job) {
+using recovery_texts = std::future<std::vector<std::string>>;
+
+// The recovery parts of the whole set, worked out on a thread of their own
+// while the parts are written; nothing when none are asked for.
+recovery_texts start_recovery_parts(const Job& job) {
+  if (recovery_parts <= 0 || job.single) return {};
   recovery_header set;
   set.count = recovery_count(recovery_parts, job.parts);
   set.hdrname = job.hdrname;
@@ -195,12 +199,18 @@ bool write_recovery_parts(Job& job) {
   set.splitsize = job.blocklines;
   set.parts = job.parts;
   set.timestamp = job.ftimestamp;
-  const std::vector<std::string> texts = make_recovery_parts(job.in, set);
+  return std::async(std::launch::async, [&job, set] { return make_recovery_parts(job.in, set); });
+}
+
+// The recovery parts after the parts; false (with its message printed) when
+// one cannot be written.
+bool write_recovery_parts(Job& job, recovery_texts& recovery) {
+  const std::vector<std::string> texts = recovery.get();
   if (texts.empty()) {
     print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
   }
-  for (int number = 1; number <= set.count; ++number) {
+  for (int number = 1; number <= static_cast<int>(texts.size()); ++number) {
     unique_output out = create_part(job, recovery_file_name(job.destname, number));
     if (!out) return false;
     const std::string& text = texts[number - 1];
@@ -291,6 +301,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const int slots = std::min(kPartsAhead, last - first + 1);
   std::vector<encoded_part> encoded(static_cast<std::size_t>(slots));
   work_ahead ahead(slots, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  recovery_texts recovery = start_recovery_parts(job);
   ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
     for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
@@ -298,7 +309,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
     ahead.release(part);
     if (!written) return encode_result::failed;
   }
-  if (recovery_parts > 0 && !job.single && !write_recovery_parts(job)) return encode_result::failed;
+  if (recovery.valid() && !write_recovery_parts(job, recovery)) return encode_result::failed;
   mark_success();
   return job.parts;
 }

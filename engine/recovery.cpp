@@ -20,16 +20,26 @@ namespace engine {
 
 namespace {
 
+// What threads are worth, counted as the code counts its byte products: a
+// line to encode, and a recovery part file to read.
+constexpr std::int64_t kLinesWork = 4096;
+constexpr std::int64_t kPartWork = std::int64_t{1} << 21;
+
 std::size_t block_size(const recovery_header& set) { return static_cast<std::size_t>(set.splitsize) * kLineBytes; }
 long total_lines(long length) { return (length + kLineBytes - 1) / kLineBytes; }
 
 // The original with every part filled up to a whole block of zero bytes.
-bool read_image(int fd, const recovery_header& set, std::vector<unsigned char>& image) {
-  image.assign(block_size(set) * set.parts, 0);
-  std::size_t got = 0;
+// Not cleared where the file fills it: the bytes of a whole set.
+using set_image = std::unique_ptr<unsigned char[]>;
+
+bool read_image(int fd, const recovery_header& set, set_image& image) {
+  const std::size_t size = block_size(set) * set.parts;
   const std::size_t wanted = static_cast<std::size_t>(set.length);
+  image.reset(new unsigned char[size]);
+  std::fill(image.get() + wanted, image.get() + size, 0);
+  std::size_t got = 0;
   while (got < wanted) {
-    const ssize_t n = pread(fd, image.data() + got, wanted - got, static_cast<off_t>(got));
+    const ssize_t n = pread(fd, image.get() + got, wanted - got, static_cast<off_t>(got));
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
   }
@@ -71,31 +81,35 @@ int recovery_count(int wanted, int parts) {
 }
 
 std::vector<std::string> make_recovery_parts(std::FILE* input, recovery_header set) {
-  std::vector<unsigned char> image;
+  set_image image;
   if (!read_image(fileno(input), set, image)) return {};
-  set.checksum = file_checksum(image.data(), static_cast<std::size_t>(set.length));
+  set.checksum = file_checksum(image.get(), static_cast<std::size_t>(set.length));
   const std::size_t size = block_size(set);
   std::vector<unsigned char> parity(size * set.count);
-  const auto data = block_pointers(image.data(), size, set.parts);
+  const auto data = block_pointers(image.get(), size, set.parts);
   const auto out = block_pointers(parity.data(), size, set.count);
   erasure_code(set.parts, set.count).encode(static_cast<int>(size), data.data(), out.data());
 
   std::vector<std::string> texts(static_cast<std::size_t>(set.count));
-  char line[kLineBuffer];
-  for (set.number = 1; set.number <= set.count; ++set.number) {
-    std::string& text = texts[set.number - 1];
-    text.reserve((set.splitsize + 2) * kDiskLine);
-    format_recovery_header(line, set);
-    put_framed(text, line);
-    for (int k = 0; k < set.splitsize; ++k) {
-      encode_data_line(line, out[set.number - 1] + k * kLineBytes, k);
+  const std::int64_t work = std::int64_t{set.count} * set.splitsize * kLinesWork;
+  in_slices(set.count, work, [&](int first, int count) {
+    recovery_header part = set;
+    char line[kLineBuffer];
+    for (part.number = first + 1; part.number <= first + count; ++part.number) {
+      std::string& text = texts[part.number - 1];
+      text.reserve((part.splitsize + 2) * kDiskLine);
+      format_recovery_header(line, part);
+      put_framed(text, line);
+      for (int k = 0; k < part.splitsize; ++k) {
+        encode_data_line(line, out[part.number - 1] + k * kLineBytes, k);
+        put_framed(text, line);
+      }
+      // The stop line names the file as the sender wrote it.
+      const std::string name = recovery_file_name(part.hdrname.substr(0, part.hdrname.find('.')), part.number);
+      format_recovery_stop(line, to_upper(name).c_str(), part.count);
       put_framed(text, line);
     }
-    // The stop line names the file as the sender wrote it.
-    std::string name = recovery_file_name(std::string(set.hdrname.substr(0, set.hdrname.find('.'))), set.number);
-    format_recovery_stop(line, to_upper(name).c_str(), set.count);
-    put_framed(text, line);
-  }
+  });
   return texts;
 }
 
@@ -113,24 +127,33 @@ void recovery_set::load(const std::string& dir, const std::string& base) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   });
-  for (const std::string& name : names) {
-    unique_file file(std::fopen((dir + name).c_str(), "rb"));
-    if (file) read_part(file.get());
+  // Read on the work threads; taken in name order. The first readable
+  // header sets what the others must agree on; a part that disagrees, or
+  // repeats one already read, is passed over.
+  std::vector<read_result> read(names.size());
+  const int count = static_cast<int>(names.size());
+  in_slices(count, count * kPartWork, [&](int first, int slice) {
+    for (int i = first; i < first + slice; ++i) {
+      unique_file file(std::fopen((dir + names[i]).c_str(), "rb"));
+      if (file) read[i] = read_part(file.get());
+    }
+  });
+  for (read_result& part : read) {
+    if (!part.found || (present() && !header_.same_set(part.header))) continue;
+    if (std::any_of(blocks_.begin(), blocks_.end(), [&](const block& b) { return b.number == part.header.number; }))
+      continue;
+    header_ = part.header;
+    blocks_.push_back(std::move(part.lines));
   }
 }
 
-// The first readable header sets what the others must agree on; a part
-// that disagrees, or repeats one already read, is passed over.
-bool recovery_set::read_part(std::FILE* file) {
+recovery_set::read_result recovery_set::read_part(std::FILE* file) {
+  read_result result;
   part_line line;
-  recovery_header header;
-  bool found = false;
-  while (!found && read_part_line(file, line)) found = take_recovery_header(line.text, header);
-  if (!found || (present() && !header_.same_set(header))) return false;
-  for (const block& b : blocks_)
-    if (b.number == header.number) return false;
-  header_ = header;
-  block b;
+  recovery_header& header = result.header;
+  while (!result.found && read_part_line(file, line)) result.found = take_recovery_header(line.text, header);
+  if (!result.found) return result;
+  block& b = result.lines;
   b.number = header.number;
   b.bytes.assign(block_size(header), 0);
   b.present.assign(static_cast<std::size_t>(header.splitsize), false);
@@ -143,8 +166,7 @@ bool recovery_set::read_part(std::FILE* file) {
     std::memcpy(b.bytes.data() + static_cast<std::size_t>(line.number) * kLineBytes, line.bytes, kLineBytes);
     b.present[line.number] = true;
   }
-  blocks_.push_back(std::move(b));
-  return true;
+  return result;
 }
 
 bool recovery_set::fits(const decoded_set& set) const {
@@ -156,7 +178,7 @@ bool recovery_set::fits(const decoded_set& set) const {
 long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_index& index) const {
   const recovery_header& set = header_;
   if (std::fflush(meta) != 0) write_failed();
-  std::vector<unsigned char> image;
+  set_image image;
   {
     const int fd = open(meta_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const bool read = fd >= 0 && read_image(fd, set, image);
@@ -168,7 +190,7 @@ long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_inde
   const int count = set.count;
   std::vector<unsigned char> parity(size * count);
   for (const block& b : blocks_) std::copy(b.bytes.begin(), b.bytes.end(), parity.begin() + size * (b.number - 1));
-  const auto data = block_pointers(image.data(), size, set.parts);
+  const auto data = block_pointers(image.get(), size, set.parts);
   const auto out = block_pointers(parity.data(), size, count);
   const erasure_code code(set.parts, count);
 
@@ -203,17 +225,22 @@ long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_inde
   long missing = 0;
   for (long g = 0; g < lines; ++g) missing += index.missing(static_cast<std::uint32_t>(g));
   if (static_cast<long>(restored.size()) == missing &&
-      file_checksum(image.data(), static_cast<std::size_t>(set.length)) != set.checksum) {
+      file_checksum(image.get(), static_cast<std::size_t>(set.length)) != set.checksum) {
     // A line taken as good was not, or the recovery parts are of another file.
     print("\nThe lines restored do not give the original's checksum. Not used.\n");
     return 0;
   }
-  for (long g : restored) {
-    const std::size_t at = static_cast<std::size_t>(g) * kLineBytes;
-    const std::size_t length = std::min<std::size_t>(kLineBytes, static_cast<std::size_t>(set.length) - at);
-    if (pwrite(fileno(meta), image.data() + at, length, static_cast<off_t>(at)) != static_cast<ssize_t>(length))
+  // Lines side by side in the file go back in one write.
+  std::sort(restored.begin(), restored.end());
+  for (std::size_t i = 0; i < restored.size();) {
+    std::size_t j = i + 1;
+    while (j < restored.size() && restored[j] == restored[j - 1] + 1) ++j;
+    const std::size_t at = static_cast<std::size_t>(restored[i]) * kLineBytes;
+    const std::size_t end = std::min(static_cast<std::size_t>(restored[j - 1] + 1) * kLineBytes,
+                                     static_cast<std::size_t>(set.length));
+    if (pwrite(fileno(meta), image.get() + at, end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
       write_failed();
-    index.set_present(static_cast<std::uint32_t>(g));
+    for (; i < j; ++i) index.set_present(static_cast<std::uint32_t>(restored[i]));
   }
   return static_cast<long>(restored.size());
 }

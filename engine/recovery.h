@@ -61,7 +61,12 @@ class recovery_set {
     std::vector<unsigned char> bytes;
     std::vector<bool> present;  // per line
   };
-  bool read_part(std::FILE* file);
+  struct read_result {
+    bool found = false;  // a header was read
+    recovery_header header;
+    block lines;
+  };
+  static read_result read_part(std::FILE* file);
 
   recovery_header header_;
   std::vector<block> blocks_;

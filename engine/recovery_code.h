@@ -3,10 +3,17 @@
 // stand in for as many lost data blocks, as long as data + parity <= 256.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 namespace engine {
+
+// Cuts len positions into one slice for each of the engine's work threads
+// and the caller, when `work` (in byte products or the like) is worth
+// threads, and runs job on each; returns when all are done.
+void in_slices(int len, std::int64_t work, const std::function<void(int at, int size)>& job);
 
 class erasure_code {
  public:
