@@ -59,13 +59,20 @@ void drain(int master) {
 }
 
 // Runs argv in dir with standard output going to out_file (or /dev/null),
-// or to a terminal of 80x25 whose other side is read as fast as it comes.
+// or to a terminal whose other side is read as fast as it comes: one of
+// 80x25, as a user has one, or one that reports no size (a serial line),
+// COLUMNS unset.
+enum class Terminal { none, sized, sizeless };
+
 Run run(const fs::path& dir, const std::vector<std::string>& args,
-        const fs::path& out_file = "/dev/null", bool terminal = false) {
+        const fs::path& out_file = "/dev/null", Terminal kind = Terminal::none) {
+  const bool terminal = kind != Terminal::none;
   int master = -1, slave = -1;
-  winsize size{};  // an 80x25 terminal, as a user has one
-  size.ws_row = 25;
-  size.ws_col = 80;
+  winsize size{};
+  if (kind == Terminal::sized) {
+    size.ws_row = 25;
+    size.ws_col = 80;
+  }
   if (terminal && openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     std::perror("openpty");
     std::exit(1);
@@ -78,6 +85,7 @@ Run run(const fs::path& dir, const std::vector<std::string>& args,
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int out = terminal ? slave : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(127);
+    if (kind == Terminal::sizeless) unsetenv("COLUMNS");
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -244,7 +252,7 @@ struct Job {
   Command (*command)(const Fixture&);
   const char* output;       // the file standard output goes to, or null
   const char* kept_prefix;  // extensions of the files the folder keeps, or ""
-  bool terminal = false;    // standard output a terminal
+  Terminal terminal = Terminal::none;  // or standard output a terminal
   void (*prepare)(const fs::path& dir) = nullptr;  // before each run, untimed
   const char* also_kept = "";  // a second kept_prefix
 };
@@ -284,12 +292,14 @@ const Job kJobs[] = {
      "small.uue", ""},
     {"DecodeQorvaOneFaultPerLine", &Fixture::one_fault, decode_set, nullptr, ".p"},
     {"DecodeQorvaTwoFaultsPerLine", &Fixture::two_faults, decode_set, nullptr, ".p"},
-    {"DecodeQorvaOneFaultPerLineTerminal", &Fixture::one_fault, decode_set, nullptr, ".p", true},
+    {"DecodeQorvaOneFaultPerLineTerminal", &Fixture::one_fault, decode_set, nullptr, ".p", Terminal::sized},
+    {"DecodeQorvaOneFaultPerLineSizelessTerminal", &Fixture::one_fault, decode_set, nullptr, ".p",
+     Terminal::sizeless},
     {"TerminalFloorCat", &Fixture::scratch,
      [](const Fixture& f) -> Command { return {"cat", f.one_fault_rows.string()}; }, nullptr, "",
-     true},
+     Terminal::sized},
     {"ApplyCorrectionsQorva", &Fixture::corrections,
-     [](const Fixture&) -> Command { return {QORVA_BIN, "big.cor", "-Y"}; }, nullptr, ".c", false,
+     [](const Fixture&) -> Command { return {QORVA_BIN, "big.cor", "-Y"}; }, nullptr, ".c", Terminal::none,
      fresh_metafile},
     // Writes the 255 part files it finds, then decodes them.
     {"ScanQorvaCapture", &Fixture::capture,
@@ -368,6 +378,8 @@ const Ratio kRatios[] = {
     {"one fault per line / clean decode", "DecodeQorvaOneFaultPerLine", "DecodeQorva", 3},
     {"two faults per line / clean decode", "DecodeQorvaTwoFaultsPerLine", "DecodeQorva", 4},
     {"one fault, terminal / /dev/null", "DecodeQorvaOneFaultPerLineTerminal",
+     "DecodeQorvaOneFaultPerLine", 1.5},
+    {"one fault, terminal without a size / /dev/null", "DecodeQorvaOneFaultPerLineSizelessTerminal",
      "DecodeQorvaOneFaultPerLine", 1.5},
     {"its rows, cat to a terminal / /dev/null", "TerminalFloorCat", "DecodeQorvaOneFaultPerLine",
      0},

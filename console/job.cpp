@@ -23,6 +23,7 @@ dispatch::Job job_from_menu() {
       ffblk.ff_fdate,
       ffblk.ff_ftime,
       ttt,
+      fbb_import,
       recovery_parts,
   };
 }

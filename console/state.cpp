@@ -17,6 +17,7 @@ char sigla[kSiglaWidth];
 std::int32_t bytes;
 char buf[12][kRowWidth];
 int ii, hh, hc, select, conferma;
+std::string fbb_import;
 long t, tempo, ttt;
 int recovery_parts;
 int curX, curY;
@@ -35,6 +36,7 @@ void reset() {
   bytes = 0;
   std::memset(buf, 0, sizeof buf);
   ii = hh = hc = conferma = 0;
+  fbb_import.clear();
   select = 1;
   t = tempo = ttt = 0;
   recovery_parts = 0;

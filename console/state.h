@@ -45,6 +45,9 @@ extern std::int32_t bytes;
 extern char buf[12][kRowWidth];
 extern int ii;                                           // send type, always 0
 extern int hh;                                           // output type (dispatch/output_types.h)
+// The Linux mailbox's import file (a host path) that "Import in FBB" feeds:
+// from --import or the mailbox's configuration; empty: MAIL.IN.
+extern std::string fbb_import;
 extern int hc;                                           // computer, index into tipoC
 extern int select;                                       // menu row under the marker, 1-10
 extern int conferma;                                     // last key read on the menu

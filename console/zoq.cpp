@@ -9,6 +9,7 @@
 #include "console/state.h"
 #include "console/uscita.h"
 #include "console/window.h"
+#include "dispatch/linux_mailbox.h"
 #include "dispatch/output_types.h"
 #include "dispatch/split.h"
 #include "engine/engine.h"
@@ -84,12 +85,24 @@ void header() {
   cprintf(" Send Split, Label, Info, Text, File (TSTHOST, TSTHWIN, FBB, TPK ...)");
 }
 
-// The programs are looked for in the table's order: the last one found wins.
-void detect_output() {
+// The import file named on the command line wins. Otherwise the programs
+// are looked for in the table's order, the last one found winning; without
+// any, a Linux mailbox's configuration gives the import file.
+void detect_output(const std::string& import_option) {
+  if (!import_option.empty()) {
+    fbb_import = import_option;
+    hh = dispatch::kFbb;
+    return;
+  }
   hh = dispatch::kNewQvxOk;
   for (int type = 0; type < static_cast<int>(dispatch::kOutputTypes.size()); ++type) {
     const char* program = dispatch::kOutputTypes[static_cast<std::size_t>(type)].program;
     if (program && findfirst(program, &ffblk, attr::kSearchAll) == 0) hh = type;
+  }
+  if (hh != dispatch::kNewQvxOk) return;
+  if (const auto import = dispatch::fbb_import_file(dispatch::fbb_config_file())) {
+    fbb_import = *import;
+    hh = dispatch::kFbb;
   }
 }
 
@@ -102,7 +115,7 @@ int mouseOK() {
 
 void mouseKO() { mouse_hide(); }
 
-void main(int argc, char** argv) {
+void main(int argc, char** argv, const std::string& import_option) {
   connect_engine();
   platform::on_interrupt(uscita);  // Ctrl-C leaves as Esc does on the menu
   const bool quiet = quiet_start(argc, argv);
@@ -130,7 +143,7 @@ void main(int argc, char** argv) {
   if (!load_settings()) bytes = kBytesDefault;
   std::snprintf(buf[kRowComputer], kRowWidth, "IBM");
   std::snprintf(buf[kRowDestination], kRowWidth, "SB QSPLIT @ITA");
-  detect_output();
+  detect_output(import_option);
   menu();
 }
 

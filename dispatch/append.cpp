@@ -11,16 +11,6 @@
 namespace dispatch {
 namespace {
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 Appended append_to(int fd, std::string_view bytes) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return Appended::failed;
@@ -33,12 +23,25 @@ Appended append_to(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 Appended append_bytes(const char* dos_name, std::string_view bytes) {
   const auto host = platform::host_path(dos_name);
-  if (!host) return Appended::failed;
+  return host ? append_to_path(*host, bytes) : Appended::failed;
+}
+
+Appended append_to_path(const std::string& host_path, std::string_view bytes) {
   // Non-blocking, so that a FIFO under the name cannot hold the job up.
   const int fd =
-      ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+      ::open(host_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == ELOOP) return Appended::symbolic_link;
     return errno == ENXIO ? Appended::not_regular_file : Appended::failed;

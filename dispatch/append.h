@@ -13,6 +13,11 @@ enum class Appended { done, symbolic_link, other_links, not_regular_file, failed
 
 // Appends bytes to the file a DOS name stands for.
 Appended append_bytes(const char* dos_name, std::string_view bytes);
+// The same for a host path.
+Appended append_to_path(const std::string& host_path, std::string_view bytes);
+
+// Writes every byte to a file descriptor; false when a write failed.
+bool write_all(int fd, std::string_view bytes);
 
 // What went wrong, for a message: "Can't write MAIL.IN", "MAIL.IN is a
 // symbolic link".

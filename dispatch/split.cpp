@@ -221,9 +221,10 @@ Sent deliver(const Job& job, const std::string& messages, int recovery) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
     return Sent::no;
   }
-  if (const Appended result = hand_over(job.output); result != Appended::done) {
+  if (const Appended result = hand_over(job.output, job.fbb_import); result != Appended::done) {
     keep_staging_file(true);
-    failed(why_not(result, import_file(job.output)) + ": the messages stay in " + kStagingFile + ".");
+    failed(why_not(result, import_file(job.output, job.fbb_import)) + ": the messages stay in " + kStagingFile +
+           ".");
     return Sent::left_in_staging;
   }
   append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time),

@@ -9,6 +9,7 @@
 #include "engine/format.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
+#include "engine/set_header.h"
 
 namespace engine {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::string_view kCorrectionTitle = "QORVA correction:";
 constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
 constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
 constexpr std::string_view kChecksumStart = "CRC ";
-constexpr int kHeaderWords = 10;
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -60,10 +60,9 @@ bool framed_length(std::string_view line) {
 // repaired one fault. A repair is tried only on a line that carries the
 // marker and fails its checks.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
-  const bool holds = frame_line_holds(line.text);
-  if (holds || !std::strstr(line.text, kMarkerStart.data())) return holds && is_kind(line.text);
+  if (!frame_line_holds(line.text) && !std::strstr(line.text, kMarkerStart.data())) return false;
   read_line candidate = line;
-  if (rebuild_line(candidate.text, flag, is_kind) != repair_result::one) return false;
+  if (!take_frame_line(candidate.text, flag, is_kind)) return false;
   line = candidate;
   return true;
 }
@@ -149,7 +148,7 @@ class capture_reader {
         read_recovery(line);
       } else if (framed_length(line) || starts_with(line, kHeaderStart)) {
         read_line header;
-        if (header.take(line) && frame_line(header, kRebuildHeader, is_header_line))
+        if (header.take(line) && frame_line(header, kRebuildHeader, is_canonical_header))
           while (read_part(header)) {}
         else if (starts_with(line, kHeaderStart) && line.find(kMarkerStart) == std::string_view::npos)
           ++found_.stripped_headers;
@@ -218,12 +217,12 @@ class capture_reader {
       if (may_be_frame_line(line)) {
         read_line frame;
         frame.take(line);
-        if (frame_line(frame, kRebuildStop, is_stop_line)) {
+        if (frame_line(frame, kRebuildStop, is_canonical_stop)) {
           add_part_line(part, frame);
           read_stop_timestamp(frame.text, part.timestamp);
           break;
         }
-        if (frame_line(frame, kRebuildHeader, is_header_line)) {
+        if (frame_line(frame, kRebuildHeader, is_canonical_header)) {
           header = frame;
           next_part = true;
           break;

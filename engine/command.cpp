@@ -76,6 +76,7 @@ const Option kOptions[] = {
     {"-TB", true, [](Settings& s, const char* v) { if (v) s.head_foot = v; }},
     {"-T", true, [](Settings&, const char* v) { if (v) endstr = v; }},
     {"-Y", false, [](Settings&, const char*) { noquery = 1; }},
+    {"-F", false, [](Settings&, const char*) { force = 1; }},
 };
 
 Settings read_arguments() {
@@ -150,8 +151,15 @@ bool makes_part_files(const char* name) {
   return choose_operation(name) == Operation::encode && !(dot && extension_is(dot, ".err"));
 }
 
+bool takes_value(const char* word) {
+  for (const Option& option : kOptions)
+    if (strcasecmp(word, option.word) == 0) return option.takes_value;
+  return false;
+}
+
 int pippo() {
   endstr.reset();
+  force = 0;
   clear_success();
   Settings settings;
   try {

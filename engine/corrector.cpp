@@ -14,9 +14,10 @@
 #include "engine/block_patcher.h"
 #include "engine/code.h"
 #include "engine/decoder.h"
+#include "engine/engine.h"
 #include "engine/files.h"
-#include "engine/line_check.h"
 #include "engine/format.h"
+#include "engine/line_check.h"
 #include "engine/metafile.h"
 #include "engine/operations.h"
 #include "engine/output.h"
@@ -113,11 +114,15 @@ class corrector {
     if (!times_agree(title)) {
       print("\aWARNING! The timestamps in the metafile and the correction file\n");
       print("'%s.%s' differ!\n", base_.c_str(), ext_.c_str());
-      print("If you still want to go ahead with the correction, call QORVA again\n");
-      print("with the addition of the '-f' option (force usage).\n");
+      // A copy, an unpacked archive or a backup gives the sender's file a
+      // new time: "-f" goes ahead, the lines still checked one by one.
+      if (!force) {
+        print("If you still want to go ahead with the correction, call QORVA again\n");
+        print("with the addition of the '-f' option (force usage).\n");
+      }
       print("Bear in mind, that this can cause irreparable damage to the metafile!\n");
       print("Use at own risk.\n");
-      return correct_result::times_differ;
+      if (!force) return correct_result::times_differ;
     }
     show(file);
     walk_body(cor.get(), title.lines != 0 ? title.lines : index_.splitsize, file);

@@ -1,7 +1,5 @@
 #include "engine/decoder.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,8 +10,8 @@
 #include "engine/code.h"
 #include "engine/engine.h"
 #include "engine/files.h"
-#include "engine/line_check.h"
 #include "engine/format.h"
+#include "engine/line_check.h"
 #include "engine/metafile.h"
 #include "engine/output.h"
 #include "engine/part_reader.h"
@@ -21,6 +19,7 @@
 #include "engine/recovery.h"
 #include "engine/rebuild.h"
 #include "engine/row_text.h"
+#include "engine/set_header.h"
 #include "engine/state.h"
 #include "engine/work_ahead.h"
 
@@ -30,22 +29,8 @@ namespace {
 constexpr const char* kDecoding = "decoding...";
 constexpr const char* kRebuilding = "### rebuilding a line ###";
 constexpr const char* kDone = "done...";
-constexpr int kHeaderWords = 10;
 constexpr int kPartsAhead = 8;  // the part in hand and those read ahead
 constexpr int kPartMissing = -1;          // open_part(): no such file, and missing parts allowed
-
-// What every header of the set must agree on, taken from the header of part 1.
-struct set_reference {
-  int parts = 0;
-  std::string filename;  // as in the header, lower case
-  long length = 0;
-  std::uint16_t splitsize = 0;
-
-  bool matches(const header_fields& h) const {
-    return h.parts == parts && strcasecmp(h.filename, filename.c_str()) == 0 &&
-           h.length == length && h.splitsize == splitsize;
-  }
-};
 
 // One fault among the first characters of a header or stop line hides
 // what the line is. A line that carries the marker but fails its checks is
@@ -54,7 +39,7 @@ bool repaired_as(char* line, int flag, bool (*is_kind)(const char*)) {
   if (!std::strstr(line, kMarkerStart.data()) || frame_line_holds(line)) return false;
   char candidate[kLineBuffer + 1];
   std::memcpy(candidate, line, sizeof candidate);
-  if (rebuild_line(candidate, flag, is_kind) != repair_result::one) return false;
+  if (!take_frame_line(candidate, flag, is_kind)) return false;
   std::memcpy(line, candidate, sizeof candidate);
   return true;
 }
@@ -92,7 +77,6 @@ class decode_run {
   int read_header();
   void adopt_reference(const header_fields& h);
   int start_metafile(int first_read);
-  bool fits_here(const char* candidate) const;
   int check_header(header_fields& h, bool& reference);
   bool take_reference(const header_fields& h);
   void skip_extended_filename();
@@ -297,14 +281,16 @@ void decode_run::mark_part_missing(int part) {
 int decode_run::read_header() {
   bool found = false;
   while (!found && read_line())
-    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_header_line);
+    found = is_header_line(line_) || repaired_as(line_, kRebuildHeader, is_canonical_header);
   if (!found) {
     print("\a'%s': QORVA-startline ", part_name_.c_str());
     print("not found. Break.\n");
     return decode_result::no_start_line;
   }
-  if (!frame_line_holds(line_))
-    rebuild_line(line_, kRebuildHeader, [this](const char* candidate) { return fits_here(candidate); });
+  // A repaired header must be one of this set, for the part expected here,
+  // once the set is known.
+  take_frame_line(line_, kRebuildHeader,
+                  [this](const char* candidate) { return header_fits(candidate, reference_, part_); });
   if (!std::strstr(line_, kMarkerStart.data())) {
     print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
     print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");
@@ -359,14 +345,6 @@ int decode_run::start_from_recovery() {
   part_name_ = part_file_name(base_, part_, parts_);
   f_lines_ = last_line_of(part_);
   return start_metafile(parts_ + 1);
-}
-
-// A repaired header must be one of this set, for the part expected here,
-// once the set is known.
-bool decode_run::fits_here(const char* candidate) const {
-  header_fields h;
-  if (!is_header_line(candidate) || engine::read_header(candidate, h) < kHeaderWords) return false;
-  return reference_.parts == 0 || (reference_.matches(h) && h.part == part_);
 }
 
 // reference: the header sets what the others must agree on. That is part
@@ -443,7 +421,7 @@ void decode_run::read_lines() {
     if (!line->ok) {
       show(kRebuilding);
       if (!line->rebuilt()) {
-        if (!repaired_as(line_, kRebuildStop, is_stop_line)) continue;
+        if (!repaired_as(line_, kRebuildStop, is_canonical_stop)) continue;
         read_stop_line();
         break;
       }
@@ -463,13 +441,14 @@ void decode_run::read_lines() {
 
 void decode_run::read_stop_line() {
   if (index_.timestamp != 0 || !std::strchr(line_, '[')) return;
-  if (!frame_line_holds(line_)) {
+  bool taken = frame_line_holds(line_);
+  if (!taken) {
     show(kRebuilding);
-    rebuild_line(line_, kRebuildStop, is_stop_line);
+    taken = take_frame_line(line_, kRebuildStop, is_canonical_stop);
     show(kDecoding);
   }
   std::uint32_t timestamp;
-  if (frame_line_holds(line_) && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
+  if (taken && read_stop_timestamp(line_, timestamp)) index_.timestamp = timestamp;
 }
 
 int decode_run::last_line_of(int part) const {

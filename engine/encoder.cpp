@@ -288,6 +288,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const std::int64_t parts = ceil_div(job.length, job.blocksize);
   if (parts > kMaxParts) {
     parti = -1;
+    too_many_parts = {name, job.length, job.blocklines};
     return encode_result::too_many_parts;
   }
   job.parts = parti = static_cast<int>(parts);

@@ -11,7 +11,9 @@
 namespace engine {
 
 constexpr int kArgRows = 10;
-constexpr int kArgWidth = 80;
+// A row holds any path the system can open (PATH_MAX, its terminator
+// included); the console's own rows are short names and numbers.
+constexpr int kArgWidth = 4096;
 
 extern char argvv[kArgRows][kArgWidth];  // row 0 is never read
 extern int argcc;                        // rows in use, row 0 included
@@ -23,6 +25,18 @@ extern int parti;        // parts the encoder computed, -1 above 255
 // missing lines, as long as one part's header is readable (qorva
 // --missing-parts); 0 = a missing part stops it.
 extern int missing_parts;
+// 1 = the corrector applies a correction file whose file time differs from
+// the metafile's, after its warning ("-F"); cleared by every pippo() call.
+extern int force;
+
+// What the encoder found when a file would need more than 255 parts (parti
+// is then -1): the file, its length and the lines per part it was asked for.
+struct TooManyParts {
+  std::string file;
+  long long length = 0;
+  int lines = 0;
+};
+extern TooManyParts too_many_parts;
 // Recovery parts the encoder writes beside the parts (qorva --recovery N);
 // 0 = none.
 extern int recovery_parts;
@@ -35,6 +49,10 @@ int pippo();
 // correction files (the extension chooses; a name without one is encoded
 // when such a file can be opened).
 bool makes_part_files(const char* name);
+
+// Whether the option word (any letter case) takes the row after it as its
+// value: "-S", "-SP", "-SB", "-R", "-TB", "-T".
+bool takes_value(const char* word);
 
 // Whether the last pippo() call completed its operation. The encoder's
 // result is a part count on success and a small error code otherwise, and

@@ -166,6 +166,42 @@ bool read_stop_timestamp(const char* line, std::uint32_t& timestamp) {
   return true;
 }
 
+namespace {
+
+// The characters from position 0 through the marker are what a line
+// formatted anew has; after it stands the frame's mark (or, in a header,
+// the announcement of an extended name).
+bool same_frame(const char* line, const char* formatted, bool header) {
+  constexpr int kThroughMarker = kMarkerPos + static_cast<int>(kMarker.size());
+  const char mark = line[kThroughMarker];
+  return std::strncmp(line, formatted, kThroughMarker) == 0 &&
+         (mark == extended || (header && mark == kExtendedName));
+}
+
+}  // namespace
+
+bool is_canonical_header(const char* line) {
+  header_fields h;
+  if (!is_header_line(line) || read_header(line, h) < kHeaderWords || h.splitsize == 0) return false;
+  char formatted[kLineBuffer];
+  format_header_line(formatted, h.part, h.parts, h.filename, h.length,
+                     lines_in_part(h.part, h.parts, h.length, h.splitsize), h.splitsize);
+  return same_frame(line, formatted, true);
+}
+
+bool is_canonical_stop(const char* line) {
+  if (!is_stop_line(line)) return false;
+  char name[kLineBuffer];
+  unsigned parts = 1;
+  unsigned long timestamp = 0;
+  if (std::sscanf(line, " stop_qv. (%80[^/)]/%2X) [%8lX]", name, &parts, &timestamp) != 3 &&
+      std::sscanf(line, " stop_qv. (%80[^)]) [%8lX]", name, &timestamp) != 2)
+    return false;
+  char formatted[kLineBuffer];
+  format_stop_line(formatted, name, static_cast<int>(parts), static_cast<std::uint32_t>(timestamp));
+  return same_frame(line, formatted, false);
+}
+
 path_parts split_path(std::string_view path) {
   std::size_t name_at = path.find_last_of("/\\:");
   name_at = name_at == std::string_view::npos ? 0 : name_at + 1;

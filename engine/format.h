@@ -68,6 +68,11 @@ void format_stop_line(char* line, const char* part_name, int parts, std::uint32_
 bool is_header_line(const char* line);
 bool is_stop_line(const char* line);
 
+// Whether a header or stop line is, up to its checks, what the format
+// writes for the fields it carries: what a repair must give.
+bool is_canonical_header(const char* line);
+bool is_canonical_stop(const char* line);
+
 // The fields of a header line, read as blank-separated words from position 8.
 struct header_fields {
   int part = 0;
@@ -77,7 +82,8 @@ struct header_fields {
   std::uint16_t splitsize = 0;  // lines per part
   char marker[kLineBuffer] = "";  // the word that begins with the marker
 };
-// Number of words read; a complete header gives 10.
+// Number of words read; a complete header gives kHeaderWords.
+constexpr int kHeaderWords = 10;
 int read_header(const char* line, header_fields& fields);
 
 // The timestamp between "[" and "]" of a stop line; false when unreadable.

@@ -20,6 +20,8 @@ int noquery;
 int statoSCELTA;
 int parti;
 int missing_parts;
+int force;
+TooManyParts too_many_parts;
 int recovery_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
@@ -116,6 +118,8 @@ void reset() {
   statoSCELTA = 0;
   parti = 0;
   missing_parts = 0;
+  force = 0;
+  too_many_parts = {};
   recovery_parts = 0;
   endstr.reset();
   buflen = kBufLen;

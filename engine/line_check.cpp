@@ -39,6 +39,11 @@ bool data_line_holds(const char* line, int& number) {
   return full_length(line) && data_line_ok(line, number) && second_checksum_holds(line);
 }
 
+bool take_frame_line(char* line, int flag, const line_fits& fits) {
+  if (frame_line_holds(line)) return fits(line);
+  return rebuild_line(line, flag, fits) == repair_result::one;
+}
+
 namespace {
 
 int number_of(const char* line) {

@@ -24,6 +24,11 @@ bool data_line_holds(const char* line, int& number);
 // its second checksum hold.
 bool frame_line_holds(const char* line);
 
+// A trimmed header or stop line is taken as it stands when its checks hold
+// and it fits, else as the one repair that does (repaired in place); false
+// when it is not taken.
+bool take_frame_line(char* line, int flag, const line_fits& fits);
+
 // Where a repaired data line can stand: a line number of at most
 // last_line (within its part), or exactly number (the one a label names).
 line_fits numbered_up_to(int last_line);

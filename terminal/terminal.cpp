@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,18 +61,46 @@ void on_signal(int sig) {
 
 void on_interrupt_signal(int) { request_interrupt(); }
 
+// A terminal without an alternate screen (TERM=linux, vt100) keeps the
+// menu when the program ends: it is cleared instead, so that the shell's
+// prompt does not land on top of it.
+const char* clear_at_end = nullptr;
+
+const char* capability(const char* name) {
+  const char* s = ::tigetstr(const_cast<char*>(name));
+  return s && s != reinterpret_cast<const char*>(-1) && *s ? s : nullptr;
+}
+
 void restore() {
   if (restored) return;
   restored = 1;
   ::endwin();
+  if (clear_at_end) {
+    ::putp(clear_at_end);
+    std::fflush(stdout);
+  }
+}
+
+// A capability as the signal handler writes it, without putp: its padding
+// ("$<50>" in vt100's clear) left out.
+std::string without_padding(std::string_view cap) {
+  std::string bytes;
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    const std::size_t end = cap.compare(i, 2, "$<") == 0 ? cap.find('>', i) : std::string_view::npos;
+    if (end == std::string_view::npos)
+      bytes += cap[i];
+    else
+      i = end;
+  }
+  return bytes;
 }
 
 void prepare_restore_sequence() {
+  clear_at_end = capability("smcup") ? nullptr : capability("clear");
   std::string seq;
-  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
-    const char* s = ::tigetstr(const_cast<char*>(cap));
-    if (s && s != reinterpret_cast<const char*>(-1)) seq += s;
-  }
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"})
+    if (const char* s = capability(cap)) seq += without_padding(s);
+  if (clear_at_end) seq += without_padding(clear_at_end);
   std::snprintf(restore_sequence, sizeof restore_sequence, "%s", seq.c_str());
 }
 

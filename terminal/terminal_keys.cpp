@@ -17,13 +17,41 @@ struct Mapping {
   int pc;
 };
 
+// A keypad key with NumLock on, as the BIOS gives it: its scan code and
+// the character it types.
+constexpr int keypad(int scan, char c) { return scan << 8 | static_cast<unsigned char>(c); }
+
 constexpr Mapping kFunctionKeys[] = {
     {KEY_UP, key::kUp},        {KEY_DOWN, key::kDown},   {KEY_LEFT, key::kLeft},
     {KEY_RIGHT, key::kRight},  {KEY_PPAGE, key::kPgUp},  {KEY_NPAGE, key::kPgDn},
     {KEY_HOME, key::kHome},    {KEY_END, key::kEnd},     {KEY_IC, key::kInsert},
     {KEY_DC, key::kDelete},    {KEY_ENTER, key::kEnter}, {KEY_BACKSPACE, key::kBackspace},
-    {KEY_C1, key::kOneKeypad},  // keypad 1 in application mode: NumLock on
+    // The keypad in application mode, where the terminal's description
+    // names its keys.
+    {KEY_A1, keypad(0x47, '7')}, {KEY_A3, keypad(0x49, '9')}, {KEY_B2, keypad(0x4C, '5')},
+    {KEY_C1, key::kOneKeypad},   {KEY_C3, keypad(0x51, '3')},
 };
+
+// The keypad in application mode as the terminal sends it, ESC O and a
+// final byte, for the keys no description names. Enter is the main one,
+// as the BIOS gives it.
+struct KeypadKey {
+  char final;
+  int pc;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {'p', keypad(0x52, '0')}, {'q', key::kOneKeypad},    {'r', keypad(0x50, '2')}, {'s', keypad(0x51, '3')},
+    {'t', keypad(0x4B, '4')}, {'u', keypad(0x4C, '5')}, {'v', keypad(0x4D, '6')}, {'w', keypad(0x47, '7')},
+    {'x', keypad(0x48, '8')}, {'y', keypad(0x49, '9')}, {'n', keypad(0x53, '.')}, {'j', keypad(0x37, '*')},
+    {'k', keypad(0x4E, '+')}, {'m', keypad(0x4A, '-')}, {'o', keypad(0x35, '/')}, {'M', key::kEnter},
+};
+
+int keypad_key(const Read& r) {
+  if (r.function_key) return 0;
+  for (const KeypadKey& k : kKeypadKeys)
+    if (r.ch == static_cast<unsigned char>(k.final)) return k.pc;
+  return 0;
+}
 
 constexpr int kFunctionKeyCount = 10;  // F1-F10 have consecutive scan codes
 
@@ -87,8 +115,11 @@ std::vector<int> pc_keys(const std::vector<Read>& burst) {
     if (is_char(r, kEscape) && i + 1 < burst.size()) {
       const Read& next = burst[i + 1];
       const bool ss3 = is_char(next, 'O') && i + 2 < burst.size();  // else Alt+O
-      k = next.function_key || ss3 ? 0 : alt_key(next.ch);
-      i = k != 0 ? i + 2 : sequence_end(burst, i + 1);
+      if (ss3)
+        k = keypad_key(burst[i + 2]);
+      else if (!next.function_key)
+        k = alt_key(next.ch);
+      i = k != 0 && !ss3 ? i + 2 : sequence_end(burst, i + 1);
     } else {
       k = pc_key(r.function_key, r.ch);
       ++i;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/format.h"
 #include "engine/scan.h"
 #include "tools/terminal_rows.h"
 #include "tools/terminal_text.h"
@@ -26,10 +27,12 @@ constexpr int kUsageStatus = 2;
 constexpr std::string_view kScan = "--scan";
 constexpr std::string_view kMissingParts = "--missing-parts";
 constexpr std::string_view kRecovery = "--recovery";
+constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kVersionOption = "--version";
 
 constexpr const char* kUsage =
     "Usage: qorva FILE [ORIGINAL] [OPTIONS]\n"
-    "       qorva --scan FILE... [--missing-parts] [-Y]\n"
+    "       qorva --scan FILE... [--missing-parts] [-Y] [-f]\n"
     "\n"
     "Encodes FILE into QORVA parts (name.qvl, or name.p01 onward, in the current\n"
     "directory), or works on what FILE's extension names:\n"
@@ -48,6 +51,9 @@ constexpr const char* kUsage =
     "  -TB FILE    top and bottom texts for every part (@@TOP and @@BOTTOM sections)\n"
     "  -T TEXT     a last line for every file written\n"
     "  -Y          overwrite existing files without asking\n"
+    "  -f          apply correction files whose file time differs from the\n"
+    "              metafile's, after the warning (the sender's copy of the file\n"
+    "              got a new time from a copy, an archive or a backup)\n"
     "  --recovery N  also write N recovery parts (name.q01 onward); decoded\n"
     "              beside the parts, they restore any N lost parts, or lost\n"
     "              lines up to N at each line position of the parts\n"
@@ -60,16 +66,16 @@ constexpr const char* kUsage =
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "At most nine arguments of at most 79 characters each (--scan takes any\n"
-    "number of files).\n"
+    "At most nine arguments (--scan takes any number of files).\n"
     "\n"
     "Exit status: 0 when the operation succeeded, else its result (encoding: 1 no\n"
     "such part or a part file not written, 2 no input, 8 more than 255 parts\n"
-    "needed); 1 after a failed write, 10 after a refused overwrite, 12 when\n"
-    "memory is short; 2 for a command line that does not fit. --scan: 0 when\n"
-    "every set found was decoded and every correction applied, 3 when nothing\n"
-    "was found, 2 when a file cannot be read or a set lacks parts, else the\n"
-    "result of the first decode or correction that failed.\n";
+    "needed; correcting: 16 lines still missing, 18 the file times differ, see\n"
+    "-f); 1 after a failed write, 10 after a refused overwrite, 12 when memory is\n"
+    "short; 2 for a command line that does not fit or an unknown --option.\n"
+    "--scan: 0 when every set found was decoded and every correction applied,\n"
+    "3 when nothing was found, 2 when a file cannot be read or a set lacks parts,\n"
+    "else the result of the first decode or correction that failed.\n";
 
 constexpr const char* kVersion = "qorva 2.0\n";
 
@@ -102,9 +108,16 @@ long long now_ms() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+// A serial line or a pseudo-terminal may report no width: then COLUMNS
+// tells, else the width of a terminal that never told.
 std::size_t terminal_width() {
+  constexpr std::size_t kDefaultWidth = 80;
   winsize size{};
-  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  const char* columns = std::getenv("COLUMNS");
+  char* end = nullptr;
+  const long width = columns ? std::strtol(columns, &end, 10) : 0;
+  return width > 0 && width <= 0xFFFF && *end == '\0' ? static_cast<std::size_t>(width) : kDefaultWidth;
 }
 
 void send_to_terminal() {
@@ -144,9 +157,50 @@ void write_engine_text(std::string_view bytes) {
   std::exit(code);
 }
 
-int usage_error(const char* problem) {
-  std::fprintf(stderr, "qorva: %s\n\n%s", problem, kUsage);
+int usage_error(const std::string& problem) {
+  std::fprintf(stderr, "qorva: %s\n\n%s", problem.c_str(), kUsage);
   return kUsageStatus;
+}
+
+bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] != '\0'; }
+
+// The first long option that is none of ours, or nullptr. A row that is an
+// option's value ("-T --- 73 ---") is no option.
+const char* unknown_long_option(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!is_long_option(argv[i]) || (i > 1 && engine::takes_value(argv[i - 1]))) continue;
+    const std::string_view arg = argv[i];
+    if (arg != kScan && arg != kMissingParts && arg != kRecovery && arg != kHelp && arg != kVersionOption)
+      return argv[i];
+  }
+  return nullptr;
+}
+
+// --help or --version wherever it stands, as an option.
+bool asks_for(int argc, char** argv, std::string_view option) {
+  for (int i = 1; i < argc; ++i)
+    if (option == argv[i] && (i == 1 || !engine::takes_value(argv[i - 1]))) return true;
+  return false;
+}
+
+// Result 8 of an encode: what would fit, as the operator can ask for it.
+void explain_too_many_parts() {
+  const engine::TooManyParts& t = engine::too_many_parts;
+  using engine::kLineBytes, engine::kMaxParts;
+  if (t.length > engine::kMaxFileLength) {
+    std::fprintf(stderr,
+                 "qorva: '%s' has %lld bytes, more than the 8,094,720 of a set of 255 parts of 512"
+                 " lines: nothing done.\n",
+                 t.file.c_str(), t.length);
+    return;
+  }
+  const long long lines = (t.length + kLineBytes - 1) / kLineBytes;
+  const long long per_part = (lines + kMaxParts - 1) / kMaxParts;
+  const long long parts_needed = (lines + t.lines - 1) / t.lines;
+  std::fprintf(stderr,
+               "qorva: '%s' needs %lld parts of %d lines, more than the 255 of a set: nothing done.\n"
+               "-S %lld fits it: %lld parts of %lld lines.\n",
+               t.file.c_str(), parts_needed, t.lines, per_part, (lines + per_part - 1) / per_part, per_part);
 }
 
 // A count of recovery parts, 1 to 255 (the encoder cuts it to what the set
@@ -181,6 +235,8 @@ int scan_command(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (strcasecmp(argv[i], "-Y") == 0)
       engine::noquery = 1;
+    else if (strcasecmp(argv[i], "-F") == 0)
+      engine::force = 1;
     else
       files.push_back(argv[i]);
   }
@@ -214,11 +270,13 @@ void end_output() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (const char* option = unknown_long_option(argc, argv))
+    return usage_error(std::string("unknown option ") + option);
+  if (asks_for(argc, argv, kHelp)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  if (asks_for(argc, argv, kVersionOption)) {
     std::fputs(kVersion, stdout);
     return 0;
   }
@@ -233,17 +291,21 @@ int main(int argc, char** argv) {
   if (argc > engine::kArgRows) return usage_error("too many arguments");
   for (int i = 1; i < argc; ++i)
     if (std::strlen(argv[i]) >= static_cast<std::size_t>(engine::kArgWidth))
-      return usage_error("an argument is longer than 79 characters");
+      return usage_error("an argument is longer than " + std::to_string(engine::kArgWidth - 1) + " characters");
 
   set_up_output();
   for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
   engine::argcc = argc;
+  engine::parti = 0;
   const int result = engine::pippo();
   end_output();
   if (engine::last_ok()) return 0;
   const int status = result != 0 ? result : 1;
   // Some failures are silent in the engine (the console shows them itself).
   std::fflush(stdout);  // before anything goes to standard error
-  if (!output.any) std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);
+  if (engine::parti == -1)
+    explain_too_many_parts();
+  else if (!output.any)
+    std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);
   return status;
 }

@@ -138,26 +138,42 @@ TEST_F(MenuTest, RecoveryPartsAreShownWithTheKindOfJob) {
   EXPECT_TRUE(headless::script_done());
 }
 
-TEST_F(MenuTest, DetectionTakesTheLastProgramFound) {
+// The DOS programs beside zoq first, the last one found winning; without
+// any, a Linux mailbox's configuration (FBBCONF here); --import before all.
+TEST_F(MenuTest, DetectionTakesTheLastProgramFoundThenALinuxMailbox) {
+  const char* fbb_conf = "callsign = QQ0BBS\n# import = /not/this\nimport = /var/ax25/fbb/mail/mail.in\n";
   const struct {
     std::vector<const char*> files;
+    const char* config;  // FBBCONF's file, or nullptr for none
+    std::string import_option;
     int hh;
     const char* line;
+    const char* fbb_import;
   } cases[] = {
-      {{}, dispatch::kNewQvxOk, "  Type select  : Write new QVX.OK"},
-      {{"TSTHOST.EXE"}, dispatch::kTsthost, "  Type select  : Import in TSTHOST"},
-      {{"binwfbb.exe", "tsthwin.exe"}, dispatch::kWinFbb, "  Type select  : Import in WinFBB"},
-      {{"TSTHOST.EXE", "tpk.exe"}, dispatch::kTpk, "  Type select  : Import in TPK"},
+      {{}, nullptr, "", dispatch::kNewQvxOk, "  Type select  : Write new QVX.OK", ""},
+      {{"TSTHOST.EXE"}, nullptr, "", dispatch::kTsthost, "  Type select  : Import in TSTHOST", ""},
+      {{"binwfbb.exe", "tsthwin.exe"}, nullptr, "", dispatch::kWinFbb, "  Type select  : Import in WinFBB", ""},
+      {{"TSTHOST.EXE", "tpk.exe"}, nullptr, "", dispatch::kTpk, "  Type select  : Import in TPK", ""},
+      {{}, fbb_conf, "", dispatch::kFbb, "  Type select  : Import in FBB", "/var/ax25/fbb/mail/mail.in"},
+      {{"BINSERV.EXE"}, fbb_conf, "", dispatch::kFbb, "  Type select  : Import in FBB", ""},
+      {{"TSTHOST.EXE"}, fbb_conf, "", dispatch::kTsthost, "  Type select  : Import in TSTHOST", ""},
+      {{}, "callsign = QQ0BBS\n", "", dispatch::kNewQvxOk, "  Type select  : Write new QVX.OK", ""},
+      {{"TSTHOST.EXE"}, fbb_conf, "../in/mail.in", dispatch::kFbb, "  Type select  : Import in FBB",
+       "../in/mail.in"},
   };
+  const std::string config = fs::absolute("fbb.conf").string();
+  ScopedEnv fbbconf("FBBCONF", config.c_str());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
     for (const char* f : c.files) TempDir::write(f, "MZ");
+    if (c.config) TempDir::write(config, c.config);
     fresh_program();
     headless::probe([&] { EXPECT_EQ(menu_line(2), c.line); });
     headless::keys({key::kEsc});
-    EXPECT_EQ(run_zoq(), 1);
+    EXPECT_EQ(run_zoq("NV", c.import_option), 1);
     EXPECT_EQ(console::hh, c.hh);
+    EXPECT_EQ(console::fbb_import, c.fbb_import);
   }
 }
 

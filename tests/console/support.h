@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_dir.h"
 
 class ConsoleTest : public ::testing::Test {
@@ -27,12 +28,13 @@ class ConsoleTest : public ::testing::Test {
     platform::headless::start(clock);
   }
 
-  // Runs "zoq arg" until it ends; its exit code.
-  static int run_zoq(std::string arg = "NV") {
+  // Runs "zoq arg" (with --import's file, when given) until it ends; its
+  // exit code.
+  static int run_zoq(std::string arg = "NV", const std::string& import_option = {}) {
     char program[] = "zoq";
     char* argv[] = {program, arg.data(), nullptr};
     try {
-      console::main(2, argv);
+      console::main(2, argv, import_option);
     } catch (const platform::headless::ProgramExit& e) {
       return e.code;
     }
@@ -50,4 +52,6 @@ class ConsoleTest : public ::testing::Test {
   }
 
   TempDir dir;
+  // No Linux mailbox of this machine's takes part.
+  ScopedEnv no_fbb_config{"FBBCONF", "/nonexistent/fbb.conf"};
 };

@@ -103,7 +103,8 @@ class SplitTest : public DispatchTest {
               static_cast<std::uint16_t>(size),
               entry.ff_fdate,
               entry.ff_ftime,
-              0};
+              0,
+              ""};
   }
 
   const Fields& fields() const { return job.fields; }
@@ -217,6 +218,32 @@ TEST_F(SplitTest, ThreePartsWithTextToTsthost) {
                       info_message(fields(), kDate, checked_info(mail, text)) + file_messages(parts));
   EXPECT_EQ(directory(),
             (std::set<std::string>{"PROGRAM.ZIP", "NOTE.TXT", "TSTHOST.IN", "QVX.LOG", "rogramp.qvl"}));
+}
+
+// A Linux mailbox's import file, a host path outside the directory: the
+// messages go there and nowhere else; a link there is not written through.
+TEST_F(SplitTest, ALinuxMailboxGetsTheMessagesInItsImportFile) {
+  make_file("PROGRAM.ZIP", 12000);
+  choose("PROGRAM.ZIP", 5850);
+  const auto parts = reference_parts();
+  fs::create_directory("box");
+  job.fbb_import = fs::absolute("box/mail.in").string();
+
+  EXPECT_EQ(run(), 1);
+  const std::string mail = TempDir::read("box/mail.in");
+  EXPECT_EQ(mail, info_message(fields(), kDate, checked_info(mail, std::nullopt)) + file_messages(parts));
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "box", "QVX.LOG", "rogramp.qvl"}));
+
+  fs::rename("box/mail.in", "box/elsewhere");
+  fs::create_symlink("elsewhere", "box/mail.in");
+  fs::remove("QVX.LOG");
+  choose("PROGRAM.ZIP", 5850);
+  job.fbb_import = "box/mail.in";
+  EXPECT_EQ(run_job(), Sent::left_in_staging);
+  EXPECT_TRUE(on_screen("box/mail.in is a symbolic link: the messages stay in QVX_____.OK. Break."));
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(TempDir::read("box/elsewhere"), mail);
+  EXPECT_FALSE(fs::exists("QVX.LOG"));
 }
 
 TEST_F(SplitTest, ProgressShowsTheTextsAndFullBars) {

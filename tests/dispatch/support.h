@@ -9,24 +9,20 @@
 #include <optional>
 #include <string>
 
+#include "tests/platform/scoped_env.h"
 #include "tests/platform/temp_dir.h"
 
+// TZ for one scope, the C library's zone following it.
 class ScopedTZ {
  public:
-  explicit ScopedTZ(const char* value) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    if (value) setenv("TZ", value, 1); else unsetenv("TZ");
-    tzset();
-  }
-  ~ScopedTZ() {
-    if (old_) setenv("TZ", old_->c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-  ScopedTZ(const ScopedTZ&) = delete;
-  ScopedTZ& operator=(const ScopedTZ&) = delete;
+  explicit ScopedTZ(const char* value) : tz_("TZ", value) { tzset(); }
 
  private:
-  std::optional<std::string> old_;
+  struct Tzset {
+    ~Tzset() { tzset(); }
+  };
+  Tzset tzset_;  // destroyed after tz_ has put TZ back
+  ScopedEnv tz_;
 };
 
 // A headless program in its own directory, the engine's output on its

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zoq in tmux as a Linux terminal meets it: a window one row short (asked to
 # grow, then told how to get 25 rows), Alt+X as ESC and "x", Ctrl-C on the
-# menu and in the callsign prompt, TERM=dumb, and a file-size limit.
+# menu and in the callsign prompt, the keypad in application mode, a
+# terminal without an alternate screen, TERM=dumb, and a file-size limit.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -47,6 +48,32 @@ wait_for "NEW Callsign:"
 keys qq0 C-c
 wait_for "EXIT=1"
 terminal_given_back
+
+# The keypad as terminals send it while a full-screen program runs: ESC O M
+# is Enter, ESC O q the "1" that cancels the browser.
+start_zoq "" ""
+wait_for "Type Send    : Send Split File"
+tmux send-keys -t "$session" -l $'\eOM'
+wait_for "Insert Type Send"
+keys Escape
+sleep 0.3
+keys Down Down Down Enter
+wait_for '╔╔C:\═'
+tmux send-keys -t "$session" -l $'\eOq'
+sleep 0.3
+wait_for "Selezione tipo di lavoro"
+screen | grep -qF '╔╔C:\═' && fail "the keypad's 1 did not cancel the browser"
+keys Escape
+wait_for "EXIT=1"
+
+# Without an alternate screen the menu is cleared when the program ends:
+# the prompt comes on an empty screen.
+start_zoq "TERM=vt100" ""
+wait_for "Type Send    : Send Split File"
+keys Escape
+wait_for "EXIT=1"
+[ "$(screen | head -1)" = "EXIT=1" ] || fail "the screen was not cleared"
+screen | grep -qF "Type Send" && fail "the menu stayed on the screen"
 
 start_zoq "TERM=dumb" ""
 wait_for "EXIT=1"

@@ -258,6 +258,23 @@ TEST_F(CorrectorTest, RepairsOrSkipsDamagedLines) {
   EXPECT_EQ(meta.substr(4 * 62, 62), std::string(62, '\0'));
 }
 
+// Part 1 has lines 0 to 137: a line numbered 138 under " P01:" would land
+// on line 0 of part 2, which is missing too, with whatever it carries,
+// before the file's own line for it comes under " P02:".
+TEST_F(CorrectorTest, ALineNumberedBeyondItsPartIsNotPlaced) {
+  std::filesystem::remove("test.c01");
+  const std::string forged = engine_test::random_bytes(engine::kLineBytes, 99);
+  rewrite("test.cor", [&](std::vector<std::string>& lines) {
+    ASSERT_EQ(lines[7], " L089:");
+    lines[7] = " L08A:";
+    lines[8] = engine_test::data_line(forged, 0, 138);
+  });
+  EXPECT_EQ(correct_meta("test.cor", 1), 16);
+  EXPECT_TRUE(still_missing().count(137));
+  EXPECT_FALSE(still_missing().count(138));
+  EXPECT_EQ(read_file("test.qmf").substr(138 * 62, 62), original.substr(138 * 62, 62));
+}
+
 TEST_F(CorrectorTest, UsesTheFirstFileWithAUsableTitle) {
   rewrite("test.cor", [](std::vector<std::string>& lines) { lines[1] = "QORVA corrupted title"; });
   output.clear();

@@ -22,7 +22,8 @@ TEST(TerminalKeysTest, FunctionKeysGetTheirPcValues) {
       {KEY_UP, key::kUp},      {KEY_DOWN, key::kDown},   {KEY_LEFT, key::kLeft},    {KEY_RIGHT, key::kRight},
       {KEY_PPAGE, key::kPgUp}, {KEY_NPAGE, key::kPgDn},  {KEY_F(2), key::kF2},      {KEY_F(1), key::kF1},
       {KEY_F(10), 0x4400},     {KEY_ENTER, key::kEnter}, {KEY_C1, key::kOneKeypad}, {KEY_F(11), 0},
-      {KEY_MOUSE, 0}};
+      {KEY_MOUSE, 0},          {KEY_A1, 0x4737},         {KEY_A3, 0x4939},          {KEY_B2, 0x4C35},
+      {KEY_C3, 0x5133}};
   for (const auto& c : cases) EXPECT_EQ(pc_key(true, static_cast<unsigned>(c.curses)), c.pc) << c.curses;
 }
 
@@ -63,6 +64,12 @@ TEST(TerminalKeysTest, OnlyALoneEscIsEscAltKeysGetTheirPcValuesOtherSequencesNot
       {chars("\x1B[1;5Px"), {0x2D78}},
       {chars("\x1B[I"), {}},
       {chars("\x1BOPx"), {0x2D78}},  // SS3
+      // The keypad in application mode: digits with NumLock, Enter the main one.
+      {chars("\x1BOq"), {key::kOneKeypad}},
+      {chars("\x1BOp\x1BOy\x1BOx"), {0x5230, 0x4939, 0x4838}},
+      {chars("\x1BOM"), {key::kEnter}},
+      {chars("\x1BOn\x1BOk\x1BOo"), {0x532E, 0x4E2B, 0x352F}},
+      {{ch(0x1B), ch('O'), fkey(KEY_UP)}, {}},
       {chars("\x1B;"), {}},
       {chars("\x1B\x1B"), {}},
       {{ch(0x1B), fkey(KEY_UP)}, {}},  // Alt+Up

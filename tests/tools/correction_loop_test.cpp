@@ -89,6 +89,32 @@ TEST_F(CorrectionLoopTest, CorrectionFilesRestoreTheOriginal) {
   expect_original_restored();
 }
 
+// The sender's copy got a new time (a copy, an archive, a backup): the
+// corrector warns and stops, and "-f", which its warning names, goes ahead
+// for that run only.
+TEST_F(CorrectionLoopTest, ForceAppliesCorrectionsWhoseFileTimeDiffers) {
+  const timespec later[2] = {{0, UTIME_OMIT}, {kOriginalTime + 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "sender/photo.jpg").c_str(), later, 0), 0);
+  decode_and_answer();
+  for (const char* file : {"photo.cor", "photo.c01"}) send("sender", "receiver", file);
+  const std::string warning = "\aWARNING! The timestamps in the metafile and the correction file\n"
+                              "'photo.cor' differ!\n";
+  const std::string call_again = "with the addition of the '-f' option (force usage).\n";
+  EXPECT_EQ(run("receiver", "photo.cor -Y"), 18) << out_;
+  EXPECT_NE(out_.find(warning + "If you still want to go ahead with the correction, call QORVA again\n" +
+                      call_again),
+            std::string::npos)
+      << out_;
+  EXPECT_TRUE(exists("receiver/photo.qmf"));
+
+  EXPECT_EQ(run("receiver", "photo.cor -f"), 0) << out_;
+  EXPECT_NE(out_.find(warning + "Bear in mind, that this can cause irreparable damage to the metafile!\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find(call_again), std::string::npos);
+  expect_original_restored();
+}
+
 TEST_F(CorrectionLoopTest, DecodingAppliesTheCorrectionFilesBesideTheParts) {
   decode_and_answer();
   fs::remove(dir_ / "receiver/photo.qmf");  // as if the set arrived again, with its corrections

@@ -44,9 +44,57 @@ TEST_F(QorvaTest, HelpAndVersion) {
 TEST_F(QorvaTest, ArgumentsThatDoNotFitTheVector) {
   EXPECT_EQ(run("a b c d e f g h i j"), 2);
   EXPECT_NE(err_.find("too many arguments"), std::string::npos);
-  EXPECT_EQ(run(std::string(80, 'x')), 2);
-  EXPECT_NE(err_.find("longer than 79"), std::string::npos);
+  EXPECT_EQ(run(std::string(4096, 'x')), 2);
+  EXPECT_NE(err_.find("longer than 4095"), std::string::npos);
   EXPECT_EQ(out_, "");
+}
+
+// Long options that do not exist stop the command wherever they stand; a
+// value of an option is no option, and single-dash words stay the engine's.
+TEST_F(QorvaTest, UnknownLongOptionsAreRefused) {
+  write("photo.jpg", std::string(1000, 'p'));
+  const struct {
+    const char* args;
+    int status;
+    const char* named;  // in the message on standard error, or nullptr for none
+  } cases[] = {
+      {"--bogus", 2, "--bogus"},
+      {"photo.jpg --bogus", 2, "--bogus"},
+      {"--scan photo.jpg --Missing-Parts", 2, "--Missing-Parts"},
+      {"photo.jpg -S 10 --x=1", 2, "--x=1"},
+      {"photo.jpg -T --bogus -Y", 0, nullptr},  // the end text
+      {"photo.jpg -bogus -Y", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "photo.qvl");
+    EXPECT_EQ(run(c.args), c.status) << c.args;
+    if (c.named) {
+      EXPECT_EQ(err_.find("qorva: unknown option " + std::string(c.named) + "\n\nUsage: qorva"), 0u) << err_;
+      EXPECT_EQ(out_, "") << c.args;
+    }
+    EXPECT_EQ(exists("photo.qvl"), c.status == 0) << c.args;
+  }
+  ASSERT_EQ(run("photo.jpg -T --bogus -Y"), 0);
+  EXPECT_NE(read("photo.qvl").find("\r\n--bogus\r\n"), std::string::npos);
+  EXPECT_EQ(run("photo.jpg --help"), 0);
+  EXPECT_EQ(out_.find("Usage: qorva FILE"), 0u);
+}
+
+// The file and its parts may lie anywhere: the names in the headers and of
+// the files written stay the short ones.
+TEST_F(QorvaTest, PathsOfAnyLength) {
+  std::filesystem::path deep = dir_;
+  for (int i = 0; i < 6; ++i) deep /= "a-directory-with-a-long-name-" + std::to_string(i);
+  std::filesystem::create_directories(deep / "parts");
+  const std::string data(20000, 'd');
+  write((deep / "file.zip").string(), data);
+  ASSERT_GT((deep / "file.zip").string().size(), 200u);
+  ASSERT_EQ(run((deep / "file.zip").string() + " -Y"), 0) << out_;
+  EXPECT_EQ(read("file.p01").substr(0, 29), " go_qv. 001 of 003 FILE.ZIP  ");
+  for (const char* part : {"file.p01", "file.p02", "file.p03"})
+    std::filesystem::rename(dir_ / part, deep / "parts" / part);
+  ASSERT_EQ(run((deep / "parts" / "file.p01").string()), 0) << out_;
+  EXPECT_EQ(read("file.zip"), data);
 }
 
 TEST_F(QorvaTest, EncodesAndReportsSuccessWhateverThePartCount) {
@@ -115,7 +163,8 @@ void QorvaTest::write_damaged_set() {
 }
 
 // Through a pipe every status row arrives; a terminal (80 columns) is sent
-// only what its screen shows of them, and shows the same.
+// only what its screen shows of them, and shows the same. A terminal that
+// reports no width is taken as COLUMNS wide, else as 80.
 TEST_F(QorvaTest, TerminalShowsWhatEveryStatusRowOfADamagedDecodeWould) {
   if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
   write_damaged_set();
@@ -123,12 +172,23 @@ TEST_F(QorvaTest, TerminalShowsWhatEveryStatusRowOfADamagedDecodeWould) {
   ASSERT_NE(out_.find("     60   ### rebuilding a line ###"), std::string::npos);
   std::string every_row;  // as the terminal gets it: a line feed as CR LF
   for (char c : out_) every_row += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  ASSERT_EQ(run("-c 'stty cols 80 rows 25 && " QORVA_BIN " d.p01 -Y' /dev/null", "", "script -qe"), 0);
-  ScreenModel expected(80, true), shown(80, true);
-  expected.put(every_row);
-  shown.put(out_);
-  EXPECT_EQ(shown.text(), expected.text());
-  EXPECT_LT(out_.size(), every_row.size() / 10);
+  const struct {
+    const char* terminal;
+    std::size_t columns;
+  } cases[] = {
+      {"stty cols 80 rows 25 && env -u COLUMNS", 80},
+      {"stty cols 0 rows 0 && env -u COLUMNS", 80},
+      {"stty cols 0 rows 0 && env COLUMNS=100", 100},
+      {"stty cols 0 rows 0 && env COLUMNS=wide", 80},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("-c '" + std::string(c.terminal) + " " QORVA_BIN " d.p01 -Y' /dev/null", "", "script -qe"), 0);
+    ScreenModel expected(c.columns, true), shown(c.columns, true);
+    expected.put(every_row);
+    shown.put(out_);
+    EXPECT_EQ(shown.text(), expected.text()) << c.terminal;
+    EXPECT_LT(out_.size(), every_row.size() / 10) << c.terminal;
+  }
 }
 
 // The rows of a real damaged decode, written as the engine writes them and
@@ -165,7 +225,9 @@ TEST_F(QorvaTest, FailuresGiveTheEngineResult) {
   EXPECT_EQ(out_, "");  // the engine has no word for these; qorva adds one
   EXPECT_EQ(err_, "qorva: nothing done (result 1, see qorva --help)\n");
   EXPECT_EQ(run("s.bin -S 1"), 8);
-  EXPECT_EQ(err_, "qorva: nothing done (result 8, see qorva --help)\n");
+  EXPECT_EQ(err_,
+            "qorva: 's.bin' needs 323 parts of 1 lines, more than the 255 of a set: nothing done.\n"
+            "-S 2 fits it: 162 parts of 2 lines.\n");
   EXPECT_EQ(run("''"), 2);
   EXPECT_EQ(out_, "\a\n'.qvl/p01': Can't open. Break.\n");
   EXPECT_EQ(run("-Y"), 2);

@@ -43,4 +43,37 @@ TEST_F(ZoqCommandTest, HelpAndVersionWithoutATerminal) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
+TEST_F(ZoqCommandTest, HelpTellsHowTheImportFileIsChosen) {
+  EXPECT_EQ(run("--help"), 0);
+  for (const char* text : {"--import FILE", "FBBCONF", "/etc/ax25/fbb/fbb.conf", "BINSERV.EXE", "QVX.OK"})
+    EXPECT_NE(out_.find(text), std::string::npos) << text;
+}
+
+// A long option that does not fit ends the program before the terminal is
+// looked at; --import with its file goes on to the terminal.
+TEST_F(ZoqCommandTest, LongOptionsThatDoNotFit) {
+  const struct {
+    const char* args;
+    int status;
+    const char* first_line;
+  } cases[] = {
+      {"--bogus", 2, "zoq: unknown option --bogus"},
+      {"NV --bogus", 2, "zoq: unknown option --bogus"},
+      {"--import", 2, "zoq: --import needs a file"},
+      {"--import=", 2, "zoq: --import needs a file"},
+      {"--import MAIL.IN --Help", 2, "zoq: unknown option --Help"},
+      {"--import /tmp/mail.in NV", 1, "zoq: needs a terminal"},
+      {"--import=mail.in", 1, "zoq: needs a terminal"},
+      {"-x", 1, "zoq: needs a terminal"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.args;
+    EXPECT_EQ(out_.substr(0, out_.find('\n')), c.first_line) << c.args;
+    if (c.status == 2) {
+      EXPECT_NE(out_.find("Usage: zoq"), std::string::npos) << c.args;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
 }  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# zoq beside a real Linux FBB mailbox: a throw-away fbb (tests/peers/fbb),
+# kept after it has imported a message of its own, gives zoq its
+# configuration through FBBCONF. zoq, started where no DOS program lies,
+# takes "Import in FBB" and the configuration's import file; two sends
+# create that file and then append to it, and fbb imports every message of
+# both exactly. Needs root and fbb (scripts/deps installs it).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+peer=$(cd "$(dirname "$0")/../peers/fbb" && pwd)
+if [ "$(id -u)" != 0 ] || [ ! -x /usr/sbin/xfbbd ]; then
+  echo "SKIP: needs root and /usr/sbin/xfbbd"
+  exit 77
+fi
+work=$(mktemp -d /tmp/ZQXXXXXX)  # an 8.3 name, listed by the browser as it is
+dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
+session="zoq-fbb-$$"
+mailbox=""
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.seed" ${mailbox:+"$mailbox"}' EXIT
+
+source "$(dirname "$0")/tmux_session.bash"
+
+export LC_ALL=C.UTF-8 TZ=UTC0
+printf 'SP N0SYS < QQ1ABC\r\nSeed\r\nThe mailbox works.\r\n/EX\r\n\r\n' >"$work.seed"
+mailbox=$("$peer/check-import.sh" --keep "$work.seed" 2>&1 >/dev/null | sed -n 's/^kept FBB instance: //p')
+[ -n "$mailbox" ] && [ -f "$mailbox/conf/fbb.conf" ] || fail "no throw-away mailbox"
+FBBCONF=$mailbox/conf/fbb.conf  # given to zoq on its command line: a tmux server keeps its own environment
+import=$(sed -n 's/^import = //p' "$FBBCONF")
+[ -n "$import" ] && [ ! -e "$import" ] || fail "the mailbox's import file: '$import'"
+
+cd "$work"
+printf 'QQ1ABC 5850\r\n' >QVX.DAT
+head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts
+
+tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
+keys "PS1='$ '" Enter
+
+# One job from the menu: the file, a label, a category, F2.
+send() {
+  keys "clear; FBBCONF='$FBBCONF' '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+  wait_for "Type select  : Import in FBB"
+  keys Down Down Down Enter
+  browse_to "$dos_work" PROGRAM.ZIP
+  wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
+  keys Down Enter
+  wait_for "NEW Label:"
+  keys "$1" Enter
+  wait_for "Label        : "
+  keys Down Down Enter
+  wait_for "Type-Category"
+  keys Down Enter
+  wait_for "Type file    : 4DOS"
+  keys F2
+  wait_for "EXIT=1"
+}
+
+send "first send"
+[ -f "$import" ] || fail "no import file at $import"
+[ "$(ls -A "$(dirname "$import")" | grep -v -x 'mail[0-9]' || true)" = "$(basename "$import")" ] ||
+  fail "beside the import file: $(ls -A "$(dirname "$import")")"
+[ "$(grep -a -c $'^/EX\r$' "$import")" = 4 ] || fail "the first send is not four messages"
+cp "$import" "$work.first"
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.seed" "$work.first" ${mailbox:+"$mailbox"}' EXIT
+
+send "second send"
+cmp -n "$(wc -c <"$work.first")" "$work.first" "$import" || fail "the second send did not append"
+[ "$(grep -a -c $'^/EX\r$' "$import")" = 8 ] || fail "the two sends are not eight messages"
+[ ! -e MAIL.IN ] || fail "MAIL.IN written in the working directory"
+grep -q '^Send PROGRAM.ZIP' QVX.LOG || fail "no log record"
+
+"$peer/check-import.sh" --expect 8 "$import" >"$work/check.log" 2>&1 ||
+  { cat "$work/check.log"; fail "fbb did not import the messages exactly"; }
+echo "PASS"
