@@ -90,13 +90,13 @@ class RecoveryTest : public engine_test::EngineTest {
     EngineTest::SetUp();
     engine::noquery = 1;
   }
-  // Encodes `size` bytes with kLines lines per part and `count` recovery parts.
-  void encode(std::size_t size, int count, const char* name = "data.bin") {
+  // Encodes `size` bytes with `lines` lines per part and `count` recovery parts.
+  void encode(std::size_t size, int count, int lines = kLines, const char* name = "data.bin") {
     original = fixtures::random_bytes(size, static_cast<std::uint32_t>(size));
     write_file(name, original);
     set_time(name);
     engine::recovery_parts = count;
-    parts = engine::encode_file(name, kLines * engine::kLineBytes, nullptr, 0, nullptr);
+    parts = engine::encode_file(name, lines * engine::kLineBytes, nullptr, 0, nullptr);
     ASSERT_TRUE(engine::last_ok()) << output;
     engine::recovery_parts = 0;
     std::filesystem::rename(name, std::string(name) + ".orig");
@@ -259,6 +259,16 @@ TEST_F(RecoveryTest, ADecoderNeverTakesARecoveryPartForAPart) {
   std::filesystem::copy_file(recovery(1), "data.qvl");
   std::filesystem::remove(recovery(1));
   EXPECT_EQ(engine::decode_file("data.qvl", 0), engine::decode_result::no_start_line);
+}
+
+// Sets this large are coded on the work threads, each taking a slice of
+// every line position: the result is the same.
+TEST_F(RecoveryTest, LargeSetsAreRestoredOnTheWorkThreads) {
+  constexpr int kPerPart = 512;
+  encode(40u * kPerPart * engine::kLineBytes - 100, 4, kPerPart);
+  ASSERT_EQ(parts, 40);
+  for (int p : {1, 17, 39, 40}) std::filesystem::remove(part(p));
+  expect_complete(4L * kPerPart - 1);
 }
 
 // The code's limit: parts and recovery parts together at most 256.
