@@ -29,19 +29,7 @@ tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofil
 keys "PS1='$ '" Enter
 keys "clear; '$build/zoq' NV --recovery 2 --import '$work/bulletin.in'; echo \"EXIT=\$?\"" Enter
 wait_for "in parti(Split) + 2 Recovery"
-keys Down Down Down Enter
-browse_to "$dos_work" PROGRAM.ZIP
-wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
-keys Down Enter
-wait_for "NEW Label:"
-keys "bulletin" Enter
-wait_for "Label        : "
-keys Down Down Enter
-wait_for "Type-Category"
-keys Down Enter
-wait_for "Type file    : 4DOS"
-keys F2
-wait_for "EXIT=1"
+send_program_zip "bulletin"
 [ -f bulletin.in ] || fail "no import file"
 grep -q ' with 2 recovery parts$' QVX.LOG || fail "the log does not record the recovery parts"
 

@@ -137,6 +137,13 @@ class RecoveryTest : public engine_test::EngineTest {
               std::string::npos)
         << output;
   }
+  void expect_incomplete(long restored, long missing) {
+    EXPECT_EQ(decode(), engine::decode_result::lines_missing) << output;
+    EXPECT_NE(output.find(std::to_string(restored) + " lines restored from the recovery parts, " +
+                          std::to_string(missing) + " still missing.\n"),
+              std::string::npos)
+        << output;
+  }
   std::string original;
   int parts = 0;
 };
@@ -185,9 +192,7 @@ TEST_F(RecoveryTest, BeyondThemRestoresWhatItCanAndReportsTheRest) {
   // Lines 0 and 1 of every part lose three lines (parts 1, 2, 6); lines 2
   // and 3 lose two (the sixth part has no such lines) and are restored.
   for (int p : {1, 2, 6}) std::filesystem::remove(part(p));
-  EXPECT_EQ(decode(), engine::decode_result::lines_missing);
-  EXPECT_NE(output.find("4 lines restored from the recovery parts, 6 still missing.\n"), std::string::npos)
-      << output;
+  expect_incomplete(4, 6);
   const std::string meta = read_file("data.qmf");
   for (long line : {2, 3, 6, 7}) EXPECT_EQ(meta.substr(line * 62, 62), original.substr(line * 62, 62)) << line;
   // The error report names the lines still missing (0 and 1 of parts 1, 2
@@ -199,9 +204,7 @@ TEST_F(RecoveryTest, BeyondThemRestoresWhatItCanAndReportsTheRest) {
 TEST_F(RecoveryTest, NPlusOneLostPartsAreNotRestoredAtAll) {
   encode(kSixParts, 2);
   for (int p : {2, 3, 4}) std::filesystem::remove(part(p));
-  EXPECT_EQ(decode(), engine::decode_result::lines_missing);
-  EXPECT_NE(output.find("0 lines restored from the recovery parts, 12 still missing.\n"), std::string::npos)
-      << output;
+  expect_incomplete(0, 12);
 }
 
 TEST_F(RecoveryTest, LostOrDamagedRecoveryPartsCountForLess) {
