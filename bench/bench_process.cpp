@@ -314,7 +314,7 @@ const Job kJobs[] = {
      },
      nullptr, ""},
     {"DecodeQorvaRecoverySetClean", &Fixture::recovery_clean, decode_recovery_set, nullptr, ".p"},
-    {"DecodeQorvaRecoverySetTenthLost", &Fixture::recovery_lost, decode_recovery_set, nullptr, ".p", false,
+    {"DecodeQorvaRecoverySetTenthLost", &Fixture::recovery_lost, decode_recovery_set, nullptr, ".p", Terminal::none,
      nullptr, ".q"},
 };
 

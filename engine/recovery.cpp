@@ -1,6 +1,8 @@
 #include "engine/recovery.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -45,6 +47,33 @@ bool read_image(int fd, const recovery_header& set, set_image& image) {
   }
   return true;
 }
+
+// The metafile's bytes as read_image gives them, without a copy: the file
+// mapped privately over zero pages, so that the restored lines written into
+// it stay this process's own. The metafile is this run's, locked, and at
+// least as long as the set.
+class mapped_image {
+ public:
+  bool map(int fd, const recovery_header& set) {
+    struct stat info;
+    const std::size_t length = static_cast<std::size_t>(set.length);
+    if (fstat(fd, &info) != 0 || static_cast<std::size_t>(info.st_size) < length) return false;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (block_size(set) * set.parts + page - 1) / page * page;
+    void* zeros = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zeros == MAP_FAILED) return false;
+    data_ = static_cast<unsigned char*>(zeros);
+    return mmap(zeros, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
+  }
+  unsigned char* get() const { return data_; }
+  ~mapped_image() {
+    if (data_) munmap(data_, size_);
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 std::vector<unsigned char*> block_pointers(unsigned char* first, std::size_t size, int count) {
   std::vector<unsigned char*> blocks(static_cast<std::size_t>(count));
@@ -178,20 +207,20 @@ bool recovery_set::fits(const decoded_set& set) const {
 long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_index& index) const {
   const recovery_header& set = header_;
   if (std::fflush(meta) != 0) write_failed();
-  set_image image;
+  mapped_image image;
   {
     const int fd = open(meta_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool read = fd >= 0 && read_image(fd, set, image);
+    const bool mapped = fd >= 0 && image.map(fd, set);
     if (fd >= 0) close(fd);
-    if (!read) return 0;
+    if (!mapped) return 0;
   }
   const std::size_t size = block_size(set);
   const long lines = total_lines(set.length);
   const int count = set.count;
-  std::vector<unsigned char> parity(size * count);
-  for (const block& b : blocks_) std::copy(b.bytes.begin(), b.bytes.end(), parity.begin() + size * (b.number - 1));
+  // The code reads only the recovery lines that are here.
+  std::vector<unsigned char*> out(static_cast<std::size_t>(count), nullptr);
+  for (const block& b : blocks_) out[b.number - 1] = const_cast<unsigned char*>(b.bytes.data());
   const auto data = block_pointers(image.get(), size, set.parts);
-  const auto out = block_pointers(parity.data(), size, count);
   const erasure_code code(set.parts, count);
 
   auto global = [&](int part, int k) { return static_cast<long>(part) * set.splitsize + k; };
