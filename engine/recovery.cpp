@@ -243,7 +243,8 @@ long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_inde
     if (!e.lost.empty()) {
       std::vector<unsigned char*> d(data), p(out);
       for (auto& ptr : d) ptr += static_cast<std::size_t>(k) * kLineBytes;
-      for (auto& ptr : p) ptr += static_cast<std::size_t>(k) * kLineBytes;
+      for (auto& ptr : p)
+        if (ptr) ptr += static_cast<std::size_t>(k) * kLineBytes;  // a recovery part that is not here
       code.restore((end - k) * kLineBytes, e.lost, e.used, d.data(), p.data());
       for (int line = k; line < end; ++line)
         for (int part : e.lost) restored.push_back(global(part, line));
