@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <future>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -186,12 +185,10 @@ bool write_part(Job& job, int part, const encoded_part& data) {
   return finish_file(out);
 }
 
-using recovery_texts = std::future<std::vector<std::string>>;
-
-// The recovery parts of the whole set, worked out on a thread of their own
-// while the parts are written; nothing when none are asked for.
-recovery_texts start_recovery_parts(const Job& job) {
-  if (recovery_parts <= 0 || job.single) return {};
+// The recovery parts of the whole set, worked out while the parts are
+// written; nothing when none are asked for.
+std::unique_ptr<recovery_parts_ahead> start_recovery_parts(const Job& job) {
+  if (recovery_parts <= 0 || job.single) return nullptr;
   recovery_header set;
   set.count = recovery_count(recovery_parts, job.parts);
   set.hdrname = job.hdrname;
@@ -199,12 +196,12 @@ recovery_texts start_recovery_parts(const Job& job) {
   set.splitsize = job.blocklines;
   set.parts = job.parts;
   set.timestamp = job.ftimestamp;
-  return std::async(std::launch::async, [&job, set] { return make_recovery_parts(job.in, set); });
+  return std::make_unique<recovery_parts_ahead>(job.in, set);
 }
 
 // The recovery parts after the parts; false (with its message printed) when
 // one cannot be written.
-bool write_recovery_parts(Job& job, recovery_texts& recovery) {
+bool write_recovery_parts(Job& job, recovery_parts_ahead& recovery) {
   const std::vector<std::string> texts = recovery.get();
   if (texts.empty()) {
     print("\a\n'%s': Read error. Break.\n", job.name);
@@ -302,7 +299,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const int slots = std::min(kPartsAhead, last - first + 1);
   std::vector<encoded_part> encoded(static_cast<std::size_t>(slots));
   work_ahead ahead(slots, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
-  recovery_texts recovery = start_recovery_parts(job);
+  const std::unique_ptr<recovery_parts_ahead> recovery = start_recovery_parts(job);
   ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
     for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
@@ -310,7 +307,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
     ahead.release(part);
     if (!written) return encode_result::failed;
   }
-  if (recovery.valid() && !write_recovery_parts(job, recovery)) return encode_result::failed;
+  if (recovery && !write_recovery_parts(job, *recovery)) return encode_result::failed;
   mark_success();
   return job.parts;
 }

@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "engine/engine.h"
 #include "engine/output.h"
+#include "engine/recovery.h"
 #include "engine/state.h"
 #include "engine/work_ahead.h"
 
@@ -102,6 +103,7 @@ void show_output() {
 
 void end_program(int code) {
   work_ahead::stop_running();
+  recovery_parts_ahead::wait_running();
   remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do

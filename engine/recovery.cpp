@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "engine/rebuild.h"
 #include "engine/recovery_code.h"
 #include "engine/state.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 
@@ -143,6 +145,29 @@ std::vector<std::string> make_recovery_parts(std::FILE* input, recovery_header s
 }
 
 // One look at the directory, in name order: base.q01 onward, any case.
+namespace {
+
+recovery_parts_ahead* running = nullptr;  // the engine does one operation at a time
+
+}  // namespace
+
+recovery_parts_ahead::recovery_parts_ahead(std::FILE* input, const recovery_header& set)
+    : texts_(std::async(work_threads > 0 ? std::launch::async : std::launch::deferred,
+                        [input, set] { return make_recovery_parts(input, set); })) {
+  running = this;
+}
+
+// The future of a thread waits for it as it goes; one of the caller's
+// thread is dropped undone.
+recovery_parts_ahead::~recovery_parts_ahead() {
+  if (running == this) running = nullptr;
+}
+
+void recovery_parts_ahead::wait_running() {
+  if (!running || !running->texts_.valid()) return;
+  if (running->texts_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) running->texts_.wait();
+}
+
 void recovery_set::load(const std::string& dir, const std::string& base) {
   blocks_.clear();
   namespace fs = std::filesystem;

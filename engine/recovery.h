@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,24 @@ int recovery_count(int wanted, int parts);
 // checksum not needed): the framed lines of each, CR LF ended, in order.
 // Reads the original from the open file input; empty when it cannot.
 std::vector<std::string> make_recovery_parts(std::FILE* input, recovery_header set);
+
+// The recovery parts of a set worked out on a thread of their own (the
+// encoder's, while it writes the parts; on the caller's thread, when it
+// asks for them, with no work threads). The engine waits for it before it
+// ends the program, so that no thread works on while it ends.
+class recovery_parts_ahead {
+ public:
+  recovery_parts_ahead(std::FILE* input, const recovery_header& set);
+  ~recovery_parts_ahead();
+  recovery_parts_ahead(const recovery_parts_ahead&) = delete;
+  recovery_parts_ahead& operator=(const recovery_parts_ahead&) = delete;
+  // make_recovery_parts()'s result; once.
+  std::vector<std::string> get() { return texts_.get(); }
+  static void wait_running();
+
+ private:
+  std::future<std::vector<std::string>> texts_;
+};
 
 // What the decoder read of a set: what its headers agree on and the file
 // time of its stop lines (0 when it found none).

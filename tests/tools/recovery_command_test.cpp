@@ -53,6 +53,14 @@ TEST_F(RecoveryCommandTest, WhatLiesBeyondThemGoesThroughTheCorrectionLoop) {
   expect_restored("photo.jpg", original_);
 }
 
+// A refused question ends the program while the recovery parts are being
+// worked out: it waits for them and ends as it always does.
+TEST_F(RecoveryCommandTest, ARefusedQuestionEndsTheEncodeAsBefore) {
+  EXPECT_EQ(run("sender", "photo.jpg -SB 5850 --recovery 2", "n"), 10) << out_;
+  EXPECT_NE(out_.find("Outputfile 'photo.p01' already exists, overwrite? [y/n/a] no\nBreak.\n"), std::string::npos)
+      << out_;
+}
+
 TEST_F(RecoveryCommandTest, ACountIsNeeded) {
   for (const char* args : {"photo.jpg --recovery", "photo.jpg --recovery 0", "photo.jpg --recovery x"}) {
     EXPECT_EQ(run("sender", args), 2) << args;
