@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
-#include <filesystem>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/code.h"
 #include "engine/files.h"
@@ -100,6 +100,21 @@ bool is_recovery_name(const std::string& name, const std::string& base) {
   return name.size() == first.size() && strncasecmp(name.c_str(), first.c_str(), base.size() + 2) == 0 &&
          std::isxdigit(static_cast<unsigned char>(name[name.size() - 2])) &&
          std::isxdigit(static_cast<unsigned char>(name.back()));
+}
+
+// The restored lines (global numbers) from the image into the metafile;
+// lines side by side go back in one write. A failed write ends the program.
+void write_back(std::FILE* meta, const unsigned char* image, std::size_t length, std::vector<long>& lines) {
+  std::sort(lines.begin(), lines.end());
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t j = i + 1;
+    while (j < lines.size() && lines[j] == lines[j - 1] + 1) ++j;
+    const std::size_t at = static_cast<std::size_t>(lines[i]) * kLineBytes;
+    const std::size_t end = std::min(static_cast<std::size_t>(lines[j - 1] + 1) * kLineBytes, length);
+    if (pwrite(fileno(meta), image + at, end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
+      write_failed();
+    i = j;
+  }
 }
 
 }  // namespace
@@ -285,18 +300,8 @@ long recovery_set::restore(std::FILE* meta, const std::string& meta_name, m_inde
     print("\nThe lines restored do not give the original's checksum. Not used.\n");
     return 0;
   }
-  // Lines side by side in the file go back in one write.
-  std::sort(restored.begin(), restored.end());
-  for (std::size_t i = 0; i < restored.size();) {
-    std::size_t j = i + 1;
-    while (j < restored.size() && restored[j] == restored[j - 1] + 1) ++j;
-    const std::size_t at = static_cast<std::size_t>(restored[i]) * kLineBytes;
-    const std::size_t end = std::min(static_cast<std::size_t>(restored[j - 1] + 1) * kLineBytes,
-                                     static_cast<std::size_t>(set.length));
-    if (pwrite(fileno(meta), image.get() + at, end - at, static_cast<off_t>(at)) != static_cast<ssize_t>(end - at))
-      write_failed();
-    for (; i < j; ++i) index.set_present(static_cast<std::uint32_t>(restored[i]));
-  }
+  write_back(meta, image.get(), static_cast<std::size_t>(set.length), restored);
+  for (long g : restored) index.set_present(static_cast<std::uint32_t>(g));
   return static_cast<long>(restored.size());
 }
 
