@@ -100,7 +100,7 @@ class station {
   int run(const std::vector<std::string>& files) {
     print("\n--------\nScanning\n--------\n\n");
     for (const std::string& file : files) read(file);
-    if (found_.parts.empty() && found_.texts.empty()) {
+    if (found_.parts.empty() && found_.texts.empty() && found_.recovery.empty()) {
       print("\aNo QORVA part, error report or correction file found.\n");
       status_.note(kNothingFound);
       return status_.value();
@@ -110,12 +110,14 @@ class station {
       piece_writer writer(found_bytes());
       writer_ = &writer;
       for (received_set& set : sets_) write_set(set);
+      write_lone_recovery();
       write_reports();
       write_corrections();
       writer.finish();  // the decoder reads every file whole
       writer_ = nullptr;
     }
     for (received_set& set : sets_) decode(set);
+    for (const std::string& base : lone_recovery_) decode_from_recovery(base);
     apply_corrections();
     return status_.value();
   }
@@ -170,7 +172,7 @@ class station {
       }
     }
     writer_->finish();
-    const std::vector<int> recovery = write_recovery(set);
+    const std::vector<int> recovery = write_recovery(set.reference->base, set.reference, set.written);
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
@@ -181,23 +183,49 @@ class station {
     set.lacks_parts = !missing.empty();
   }
 
-  // The recovery parts found for the set, each number once (the first
-  // copy), written as BASE.q01 ...: their numbers.
-  std::vector<int> write_recovery(received_set& set) {
+  // The recovery parts found for the set named base (of the shape of
+  // reference, a part found of it, when there is one), each number once
+  // (the first copy), written as BASE.q01 ...: their numbers. written is
+  // cleared when one cannot be.
+  std::vector<int> write_recovery(const std::string& base, const found_part* reference, bool& written) {
     std::vector<int> numbers;
-    const found_part& r = *set.reference;
     for (const found_recovery& piece : found_.recovery) {
       const recovery_header& h = piece.header;
-      if (piece.base != r.base || h.parts != r.parts || h.length != r.length || h.splitsize != r.splitsize ||
-          std::find(numbers.begin(), numbers.end(), h.number) != numbers.end())
+      if (piece.base != base || std::find(numbers.begin(), numbers.end(), h.number) != numbers.end()) continue;
+      if (reference && (h.parts != reference->parts || h.length != reference->length ||
+                        h.splitsize != reference->splitsize))
         continue;
       const std::vector<std::string_view> pieces{piece.text};
-      set.written = write_piece(recovery_file_name(r.base, h.number), pieces) && set.written;
+      written = write_piece(recovery_file_name(base, h.number), pieces) && written;
       writer_->finish();
       numbers.push_back(h.number);
     }
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+  }
+
+  // Recovery parts of a set of which no part was found: enough of them
+  // give the whole set.
+  void write_lone_recovery() {
+    for (const found_recovery& piece : found_.recovery) {
+      const std::string& base = piece.base;
+      if (std::any_of(sets_.begin(), sets_.end(), [&](const received_set& s) { return s.reference->base == base; }) ||
+          std::find(lone_recovery_.begin(), lone_recovery_.end(), base) != lone_recovery_.end())
+        continue;
+      bool written = true;
+      const std::vector<int> numbers = write_recovery(base, nullptr, written);
+      print("'%s': no part found; recovery parts %s.\n", received_file_name(to_lower(piece.header.hdrname)).c_str(),
+            number_ranges(numbers).c_str());
+      if (written)
+        lone_recovery_.push_back(base);
+      else
+        status_.note(kCantOpen);
+    }
+  }
+
+  void decode_from_recovery(const std::string& base) {
+    decoded_.push_back(base);
+    status_.note(control_decode(base.c_str()));
   }
 
   // The last report of each name whose checksum holds, else the last one.
@@ -307,6 +335,7 @@ class station {
   capture found_;
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;
+  std::vector<std::string> lone_recovery_;  // bases of sets found as recovery parts alone
   scan_status status_;
   piece_writer* writer_ = nullptr;  // while the pieces found are written
 };

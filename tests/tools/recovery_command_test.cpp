@@ -85,4 +85,16 @@ TEST_F(RecoveryCommandTest, TheScanFindsThemAndCompletesTheSet) {
   EXPECT_EQ(read("receiver/photo.q02"), read("sender/photo.q02"));
 }
 
+// Recovery parts as many as the parts: a station that got none of the
+// file messages still gets the file.
+TEST_F(RecoveryCommandTest, TheScanRestoresASetFromItsRecoveryPartsAlone) {
+  const std::string note = original("note.txt", 3000, 9);
+  ASSERT_EQ(run("sender", "note.txt -SB 2000 --recovery 2"), 0) << out_;
+  ASSERT_TRUE(exists("sender/note.p02") && !exists("sender/note.p03"));
+  write("receiver/session.log", read("sender/note.q01") + "\r\n73\r\n" + read("sender/note.q02"));
+  ASSERT_EQ(run("receiver", "--scan session.log"), 0) << out_;
+  EXPECT_NE(out_.find("'note.txt': no part found; recovery parts 001-002.\n"), std::string::npos) << out_;
+  expect_restored("note.txt", note);
+}
+
 }  // namespace
