@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   // 1 and 3 lost (an empty file is one that never arrived).
   std::vector<std::string> set = fuzz::recovery_set(fuzz::kThreeParts, 2);
   recovery.add(fuzz::join_files(set));
+  // The scan on a capture of them with part 2 lost.
+  scan.add(set[0] + "73\r\n" + set[2] + set[3] + "From: QQ0QQQ\r\n" + set[4]);
   set[0].clear();
   recovery.add(fuzz::join_files(set));
   set[2].clear();
