@@ -11,6 +11,7 @@
 #include "console/window.h"
 #include "dispatch/output_types.h"
 #include "dispatch/split.h"
+#include "dispatch/workfiles.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -93,6 +94,20 @@ void detect_output() {
   }
 }
 
+// Without a work directory nothing can be sent: said on the start screen,
+// before the operator fills in the menu for nothing.
+void check_work_dir() {
+  std::string why;
+  const bool usable = dispatch::WorkDir::make(&why).has_value();
+  dispatch::remove_work_dir();
+  if (usable) return;
+  gotoxy(kTextColumn, 13);
+  textcolor(color::kLightRed);
+  textbackground(color::kBlack);
+  cputs(why + ": no file can be sent.");
+  platform::sleep(kStartPause);
+}
+
 }  // namespace
 
 int mouseOK() {
@@ -123,6 +138,7 @@ void main(int argc, char** argv) {
     write_stdout("\a\a");
     platform::sleep(kStartPause);
   }
+  check_work_dir();
   background();
   select = 1;
   header();

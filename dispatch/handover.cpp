@@ -6,27 +6,25 @@
 
 #include "dispatch/file_io.h"
 #include "dispatch/output_types.h"
-#include "dispatch/workfiles.h"
 #include "platform/dos.h"
 
 namespace dispatch {
 namespace {
 
-Appended append_staging(const char* name) {
-  const auto bytes = read_all(platform::fopen(kStagingFile, "rb"));
+Appended append_staging(const std::string& staging, const char* name) {
+  const auto bytes = read_all(std::fopen(staging.c_str(), "rb"));
   return bytes ? append_bytes(name, *bytes) : Appended::failed;
 }
 
 // The staging file renamed over the old name: the new QVX.OK appears whole
 // or not at all.
-Appended replace_import_file(const char* name) {
-  const auto from = platform::host_path(kStagingFile);
+Appended replace_import_file(const std::string& staging, const char* name) {
   const auto to = platform::host_path(name);
-  if (!from || !to) return Appended::failed;
+  if (!to) return Appended::failed;
   struct stat status;
   if (::lstat(to->c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
     return S_ISDIR(status.st_mode) ? Appended::failed : Appended::not_regular_file;
-  return std::rename(from->c_str(), to->c_str()) == 0 ? Appended::done : Appended::failed;
+  return std::rename(staging.c_str(), to->c_str()) == 0 ? Appended::done : Appended::failed;
 }
 
 }  // namespace
@@ -36,10 +34,10 @@ std::string import_file(int hh) {
   return type ? type->import_file : "";
 }
 
-Appended hand_over(int hh) {
+Appended hand_over(int hh, const std::string& staging) {
   const OutputTypeFacts* type = output_type(hh);
   if (!type) return Appended::failed;
-  return type->replaces ? replace_import_file(type->import_file) : append_staging(type->import_file);
+  return type->replaces ? replace_import_file(staging, type->import_file) : append_staging(staging, type->import_file);
 }
 
 }  // namespace dispatch

@@ -12,10 +12,10 @@ namespace dispatch {
 // The import file of output type hh (0 to 6); empty for any other value.
 std::string import_file(int hh);
 
-// Hands the staging file over. When it is not done the import file is as
-// it was and the staging file still holds the messages. A new QVX.OK takes
+// Hands the staging file (its host path) over. When it is not done the
+// import file is as it was and the staging file still holds the messages. A new QVX.OK takes
 // the place of the old name, so a link of that name is replaced, never
 // written through; anything but a regular file or a link there stays.
-Appended hand_over(int hh);
+Appended hand_over(int hh, const std::string& staging);
 
 }  // namespace dispatch

@@ -199,16 +199,22 @@ void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
 }
 
 // The messages into the staging file, the staging file handed over; the
-// log records only a job that was sent.
+// log records only a job that was sent. Messages the import file refused
+// stay beside the mailbox in QVX_____.OK (after any that an earlier job
+// left there), where the operator finds them.
 Sent deliver(const Job& job, const std::string& messages) {
-  const auto staging = platform::host_path(kStagingFile);
-  if (!staging || !write_new(*staging, messages)) {
+  const std::string staging = WorkDir::path_of(kStagingFile);
+  if (!write_new(staging, messages)) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
     return Sent::no;
   }
-  if (const Appended result = hand_over(job.output); result != Appended::done) {
-    keep_staging_file(true);
-    failed(why_not(result, import_file(job.output)) + ": the messages stay in " + kStagingFile + ".");
+  if (const Appended result = hand_over(job.output, staging); result != Appended::done) {
+    const std::string why = why_not(result, import_file(job.output));
+    if (append_bytes(kStagingFile, messages) != Appended::done) {
+      failed(why + ": nothing sent.");
+      return Sent::no;
+    }
+    failed(why + ": the messages stay in " + kStagingFile + ".");
     return Sent::left_in_staging;
   }
   append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time)));
@@ -224,7 +230,6 @@ Sent split(const Job& job) {
   platform::take_interrupt();
   const auto plan = make_plan(job);
   if (!plan) return Sent::no;
-  platform::unlink(kStagingFile);
   std::string why;
   const auto dir = WorkDir::make(&why);
   if (!dir) {
