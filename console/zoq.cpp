@@ -101,10 +101,12 @@ void check_work_dir() {
   const bool usable = dispatch::WorkDir::make(&why).has_value();
   dispatch::remove_work_dir();
   if (usable) return;
-  gotoxy(kTextColumn, 13);
+  gotoxy(kTextColumn, 12);
   textcolor(color::kLightRed);
   textbackground(color::kBlack);
-  cputs(why + ": no file can be sent.");
+  cputs(why + ":");
+  gotoxy(kTextColumn, 13);
+  cputs("no file can be sent.");
   platform::sleep(kStartPause);
 }
 
