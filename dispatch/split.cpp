@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -198,10 +199,19 @@ void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
   }
 }
 
+// Messages the import file refused stay beside the mailbox in QVX_____.OK,
+// where the operator finds them: the staging file moves there (which takes
+// no room on a full disk), or is appended to the messages an earlier job
+// left there.
+bool keep_messages(const std::string& staging, std::string_view messages) {
+  const auto kept = platform::host_path(kStagingFile);
+  if (!kept) return false;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, kept->c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EEXIST && append_bytes(kStagingFile, messages) == Appended::done;
+}
+
 // The messages into the staging file, the staging file handed over; the
-// log records only a job that was sent. Messages the import file refused
-// stay beside the mailbox in QVX_____.OK (after any that an earlier job
-// left there), where the operator finds them.
+// log records only a job that was sent.
 Sent deliver(const Job& job, const std::string& messages) {
   const std::string staging = WorkDir::path_of(kStagingFile);
   if (!write_new(staging, messages)) {
@@ -210,7 +220,7 @@ Sent deliver(const Job& job, const std::string& messages) {
   }
   if (const Appended result = hand_over(job.output, staging); result != Appended::done) {
     const std::string why = why_not(result, import_file(job.output));
-    if (append_bytes(kStagingFile, messages) != Appended::done) {
+    if (!keep_messages(staging, messages)) {
       failed(why + ": nothing sent.");
       return Sent::no;
     }
