@@ -13,7 +13,7 @@ namespace {
 
 Appended append_staging(const std::string& staging, const char* name) {
   const auto bytes = read_all(std::fopen(staging.c_str(), "rb"));
-  return bytes ? append_bytes(name, *bytes) : Appended::failed;
+  return bytes ? append_import(name, *bytes) : Appended::failed;
 }
 
 // The staging file renamed over the old name: the new QVX.OK appears whole
