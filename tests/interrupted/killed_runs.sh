@@ -32,20 +32,20 @@ mkdir sender clean damaged corrected capture
 head -c 20000 /dev/urandom >sender/data.bin
 touch -d '2001-02-03 04:05:06' sender/data.bin
 (cd sender && "$qorva" data.bin -SB 10000 -Y >/dev/null)
-cp sender/data.p0? clean/
-cp sender/data.p0? damaged/
+cp sender/data.p?? clean/
+cp sender/data.p?? damaged/
 sed -i '5s/^.../AAA/' damaged/data.p02
-cp damaged/data.p0? corrected/
+cp damaged/data.p?? corrected/
 (cd corrected && { "$qorva" data.p01 -Y >/dev/null || true; })
 [ -f corrected/data.qmf ] && [ -f corrected/data.err ] || { echo "the damaged set wrote no metafile"; exit 1; }
 (cd sender && "$qorva" ../corrected/data.err data.bin -Y >/dev/null)
 mv sender/data.cor corrected/
-for p in sender/data.p0?; do
+for p in sender/data.p??; do
   printf 'From: somebody\r\nSubject: a part\r\n\r\n'
   cat "$p"
   printf '\r\n73\r\n'
 done >capture/capture.txt
-rm sender/data.p0?
+rm sender/data.p??
 original_time=$(stat -c %Y sender/data.bin)
 
 # Whether a guarded text file (report, correction file) is whole.
