@@ -92,7 +92,8 @@ int copy_file(const char* destination, const char* source, std::uint32_t timesta
 // write failed.
 bool copy_bytes(int from, int to, std::uint64_t length);
 
-// Puts the file new_name in the place of old_name (rename, else copy).
+// Puts the file new_name in the place of old_name (rename, else copy),
+// giving it timestamp first when that is not 0.
 void replace(const char* old_name, const char* new_name, std::uint32_t timestamp);
 
 // Abandons a half-written output: closes both streams, deletes the file.
