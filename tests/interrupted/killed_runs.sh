@@ -27,8 +27,10 @@ fail() {
 
 # Fixtures: a file of three parts; the same parts with a line that no
 # repair saves (so the decode writes a metafile and an error report); the
-# sender's correction file for it; a capture that holds the parts.
-mkdir sender clean damaged corrected capture
+# sender's correction file for it; a metafile that lacks one more line,
+# with that correction file (which leaves a line missing); a capture that
+# holds the parts.
+mkdir sender clean damaged corrected partial capture
 head -c 20000 /dev/urandom >sender/data.bin
 touch -d '2001-02-03 04:05:06' sender/data.bin
 (cd sender && "$qorva" data.bin -SB 10000 -Y >/dev/null)
@@ -40,6 +42,10 @@ cp damaged/data.p?? corrected/
 [ -f corrected/data.qmf ] && [ -f corrected/data.err ] || { echo "the damaged set wrote no metafile"; exit 1; }
 (cd sender && "$qorva" ../corrected/data.err data.bin -Y >/dev/null)
 mv sender/data.cor corrected/
+cp damaged/data.p?? partial/
+sed -i '7s/^.../AAA/' partial/data.p03
+(cd partial && { "$qorva" data.p01 -Y >/dev/null || true; } && rm data.p??)
+cp corrected/data.cor partial/
 for p in sender/data.p??; do
   printf 'From: somebody\r\nSubject: a part\r\n\r\n'
   cat "$p"
@@ -81,10 +87,11 @@ scenario() {
   rm -rf run && cp -a "$fixture" run
   (cd run && strace -f -qq -o ../trace.txt -e trace="$(IFS=,; echo "${kinds[*]}")" "$@" >/dev/null 2>&1) || true
   (cd run && $finished) || { fail "$name: the run itself does not finish"; return; }
-  local kind count n
+  local kind count n seen=""
   for kind in "${kinds[@]}"; do
     count=$(grep -c -E "^[0-9]+ +$kind\(" trace.txt || true)
     [ "$count" -gt 0 ] || continue
+    seen+=" $kind $count"
     for ((n = 1; n <= count; n++)); do
       points=$((points + 1))
       rm -rf run && cp -a "$fixture" run
@@ -96,12 +103,14 @@ scenario() {
       (cd run && $finished) || fail "$name: killed at $kind #$n of $count, the rerun does not finish: $(tr -d '\r' <rerun.txt | tail -3)"
     done
   done
+  echo "$name, killed at each call:$seen"
 }
 
 
 scenario decode clean finished_decode "$qorva" data.p01 -Y
 scenario report damaged finished_report "$qorva" data.p01 -Y
 scenario correction corrected finished_correct "$qorva" data.cor -Y
+scenario partial-correction partial finished_report "$qorva" data.cor -Y
 cp -a corrected sender_side && rm sender_side/data.cor sender_side/data.qmf && cp -p sender/data.bin sender_side/sent.bin
 scenario correction-files sender_side finished_cor "$qorva" data.err sent.bin -Y
 scenario scan capture finished_decode "$qorva" --scan capture.txt -Y
