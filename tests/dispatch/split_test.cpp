@@ -634,6 +634,14 @@ void leave_room(std::uintmax_t room) {
   close(fd);
 }
 
+// Mailbox text without the stop line of the encoded info file, which
+// carries the info file's time: the file is made anew by each job.
+std::string without_info_time(std::string text) {
+  const std::size_t at = text.find(" stop_qv. (ROGRAMP.QVL)");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+  return text;
+}
+
 // A disk that fills up at any point of the job: the job is sent whole (and
 // logged) or not at all (the import file as it was, no log record, a
 // message), and the same job sent again once there is room goes out whole,
@@ -650,7 +658,7 @@ TEST_F(SplitTest, FullDiskAtAnyPointSendsWholeOrNothingAndTheRerunSendsIt) {
   fresh_mailbox();
   ASSERT_EQ(run_job(), Sent::yes);
   EXPECT_EQ(finish(), 1);
-  const std::string sent = TempDir::read("MAIL.IN").substr(earlier.size());
+  const std::string sent = without_info_time(TempDir::read("MAIL.IN").substr(earlier.size()));
   const std::string record = TempDir::read("QVX.LOG");
   ASSERT_GT(sent.size(), 12000u);
 
@@ -664,14 +672,15 @@ TEST_F(SplitTest, FullDiskAtAnyPointSendsWholeOrNothingAndTheRerunSendsIt) {
     const bool said = at_the_append || on_screen("nothing sent. Break.");
     EXPECT_EQ(finish(), 1);
     if (outcome == Sent::yes) {
-      EXPECT_EQ(TempDir::read("MAIL.IN"), earlier + sent);
+      EXPECT_EQ(without_info_time(TempDir::read("MAIL.IN")), earlier + sent);
       EXPECT_EQ(TempDir::read("QVX.LOG"), record);
       continue;
     }
     EXPECT_EQ(TempDir::read("MAIL.IN"), earlier) << "nothing half appended";
     EXPECT_FALSE(fs::exists("QVX.LOG"));
     EXPECT_EQ(outcome, at_the_append ? Sent::left_in_staging : Sent::no);
-    EXPECT_EQ(fs::exists("QVX_____.OK") ? TempDir::read("QVX_____.OK") : "", at_the_append ? sent : "");
+    EXPECT_EQ(fs::exists("QVX_____.OK") ? without_info_time(TempDir::read("QVX_____.OK")) : "",
+              at_the_append ? sent : "");
     EXPECT_TRUE(said);
     (at_the_append ? failed_at_the_append : failed_before) += 1;
 
@@ -679,7 +688,7 @@ TEST_F(SplitTest, FullDiskAtAnyPointSendsWholeOrNothingAndTheRerunSendsIt) {
     platform::reset_screen();
     ASSERT_EQ(run_job(), Sent::yes) << "sent again once there is room";
     EXPECT_EQ(finish(), 1);
-    EXPECT_EQ(TempDir::read("MAIL.IN"), earlier + sent);
+    EXPECT_EQ(without_info_time(TempDir::read("MAIL.IN")), earlier + sent);
     EXPECT_EQ(TempDir::read("QVX.LOG"), record);
     EXPECT_FALSE(fs::exists("\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.DIR"));
   }
