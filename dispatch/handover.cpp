@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "dispatch/file_io.h"
 #include "dispatch/output_types.h"
@@ -11,9 +12,14 @@
 namespace dispatch {
 namespace {
 
+// MAIL.IN is the mailbox programs' (FBB's): they import it and remove it,
+// under their lock.
+bool read_and_removed_by_mailbox(const char* name) { return std::strcmp(name, "MAIL.IN") == 0; }
+
 Appended append_staging(const std::string& staging, const char* name) {
   const auto bytes = read_all(std::fopen(staging.c_str(), "rb"));
-  return bytes ? append_import(name, *bytes) : Appended::failed;
+  if (!bytes) return Appended::failed;
+  return read_and_removed_by_mailbox(name) ? append_import(name, *bytes) : append_bytes(name, *bytes);
 }
 
 // The staging file renamed over the old name: the new QVX.OK appears whole
