@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -213,18 +214,32 @@ void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
   }
 }
 
+// Messages the import file refused stay beside the mailbox in QVX_____.OK,
+// where the operator finds them: the staging file moves there (which takes
+// no room on a full disk), or is appended to the messages an earlier job
+// left there.
+bool keep_messages(const std::string& staging, std::string_view messages) {
+  const auto kept = platform::host_path(kStagingFile);
+  if (!kept) return false;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, kept->c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EEXIST && append_bytes(kStagingFile, messages) == Appended::done;
+}
+
 // The messages into the staging file, the staging file handed over; the
 // log records only a job that was sent.
 Sent deliver(const Job& job, const std::string& messages, int recovery) {
-  const auto staging = platform::host_path(kStagingFile);
-  if (!staging || !write_new(*staging, messages)) {
+  const std::string staging = WorkDir::path_of(kStagingFile);
+  if (!write_new(staging, messages)) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
     return Sent::no;
   }
-  if (const Appended result = hand_over(job.output, job.fbb_import); result != Appended::done) {
-    keep_staging_file(true);
-    failed(why_not(result, import_file(job.output, job.fbb_import)) + ": the messages stay in " + kStagingFile +
-           ".");
+  if (const Appended result = hand_over(job.output, staging, job.fbb_import); result != Appended::done) {
+    const std::string why = why_not(result, import_file(job.output, job.fbb_import));
+    if (!keep_messages(staging, messages)) {
+      failed(why + ": nothing sent.");
+      return Sent::no;
+    }
+    failed(why + ": the messages stay in " + kStagingFile + ".");
     return Sent::left_in_staging;
   }
   append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time),
@@ -241,7 +256,6 @@ Sent split(const Job& job) {
   platform::take_interrupt();
   const auto plan = make_plan(job);
   if (!plan) return Sent::no;
-  platform::unlink(kStagingFile);
   std::string why;
   const auto dir = WorkDir::make(&why);
   if (!dir) {

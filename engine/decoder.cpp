@@ -91,6 +91,7 @@ class decode_run {
     return static_cast<std::uint32_t>(part_ - 1) * index_.splitsize + number;
   }
   int complete();
+  int report_missing_lines();
   int become_output(long size);
   // Recovery parts beside the set: parts may be missing, and the lines it
   // lacks are restored from them before the metafile is finished.
@@ -473,13 +474,11 @@ int decode_run::complete() {
   index_.lines_left = static_cast<std::int32_t>(lines_);
   const long size = std::ftell(meta_.get());
   if (!defect_ && size == static_cast<long>(index_.length)) return become_output(size);
-  // The index info goes into the metafile this run wrote, whatever name
-  // the headers give the original file.
+  const int reported = defect_ ? report_missing_lines() : 0;
   if (defect_) write_index_info(meta_.get(), index_);
   close_metafile();
   unfinished_.reset();
-  if (defect_)
-    if (const int result = w_index_err(index_, 1); result != 0) return result;
+  if (reported != 0) return reported;
   print("\n");
   if (!flag_) {
     print("\nDecoding of '%s' not successful.\n", index_.filename);
@@ -512,6 +511,22 @@ void decode_run::restore_from_recovery() {
   print("\n%ld lines restored from the recovery parts", restored);
   if (defect_) print(", %ld still missing", lines_);
   print(".\n");
+}
+
+// The error report comes before the metafile's index info: while the
+// metafile has none, a run that stops leaves a metafile that the next
+// decode replaces, and once it has, its report is complete. A refused
+// question keeps what was decoded, the metafile with its index info, from
+// which the report can be written later.
+int decode_run::report_missing_lines() {
+  const std::string report = error_report_name(index_);
+  if (!report.empty() && !may_overwrite(report)) {
+    write_index_info(meta_.get(), index_);
+    close_metafile();
+    unfinished_.reset();
+    end_program(10);
+  }
+  return write_error_report(index_);
 }
 
 // The complete metafile becomes the output file. It stays open, and so
