@@ -4,7 +4,11 @@
 // (the same input and output work and nothing else), encoding again over the
 // set it made (every part file exists), decoding sets with one or two faults
 // in every data line (to /dev/null and to a terminal), and applying
-// correction files for a tenth of the lines. The rows of the one-fault
+// correction files for a tenth of the lines; and, on the largest set that can
+// carry a tenth of its parts again as recovery parts (230 parts of 512
+// lines and 23 recovery parts: parts and recovery parts are at most 256),
+// encoding with them beside encoding without, and decoding with a tenth of
+// the parts lost beside the clean decode. The rows of the one-fault
 // decode sent to a terminal with cat give that run's floor. Each iteration
 // times one process from fork to exit; the counters give its peak resident
 // memory and its user and system CPU time. At the end the ratios of the
@@ -34,6 +38,9 @@ namespace {
 
 constexpr std::size_t kFileBytes = 255 * 512 * 62;
 constexpr std::size_t kSmallBytes = 10 * 1024;
+constexpr int kRecoverySetParts = 230;
+constexpr std::size_t kRecoverySetBytes = kRecoverySetParts * 512 * 62;
+constexpr const char* kRecoveryParts = "23";  // a tenth of them
 constexpr int kLineChars = 69;
 
 struct Run {
@@ -102,11 +109,18 @@ Run run(const fs::path& dir, const std::vector<std::string>& args,
           milliseconds(usage.ru_utime), milliseconds(usage.ru_stime)};
 }
 
+// In pieces: a child's peak memory counts the bench's own at the fork, and
+// memory once taken for a whole file would stay with the bench.
 void write_random_file(const fs::path& path, std::size_t bytes) {
   std::mt19937_64 rng(bytes);
-  std::vector<std::uint64_t> words((bytes + 7) / 8);
-  for (auto& w : words) w = rng();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), bytes);
+  std::ofstream out(path, std::ios::binary);
+  std::vector<std::uint64_t> words(8192);
+  for (std::size_t left = bytes; left > 0;) {
+    for (auto& w : words) w = rng();
+    const std::size_t piece = std::min(left, words.size() * 8);
+    out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(piece));
+    left -= piece;
+  }
 }
 
 bool is_data_line(const std::string& line) {
@@ -157,12 +171,14 @@ void damage_set(const fs::path& from, const fs::path& to, int faults) {
 struct Fixture {
   fs::path root, source, small, uue, small_uue, parts, reencoded, one_fault, two_faults,
       corrections, capture, scratch;
+  fs::path recovery_source, recovery_clean, recovery_lost;
   fs::path one_fault_rows;  // what the decode of one_fault writes to standard output
   std::string part_file_bytes;
 
   Fixture() {
     root = fs::temp_directory_path() / ("qorva-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "capture", "scratch"})
+    for (const char* sub : {"parts", "reencoded", "one", "two", "corrections", "capture", "scratch",
+                            "recovery-clean", "recovery-lost"})
       fs::create_directories(root / sub);
     source = root / "big.bin";
     small = root / "small.bin";
@@ -188,6 +204,23 @@ struct Fixture {
     fs::remove(one_fault / "big.bin");
     make_corrections();
     write_capture(parts, capture / "capture.txt");
+    make_recovery_sets();
+  }
+
+  // The 230 parts alone, and the set with its 23 recovery parts and every
+  // tenth part lost.
+  void make_recovery_sets() {
+    recovery_source = root / "rec.bin";
+    recovery_clean = root / "recovery-clean";
+    recovery_lost = root / "recovery-lost";
+    write_random_file(recovery_source, kRecoverySetBytes);
+    run(recovery_clean, {QORVA_BIN, recovery_source.string(), "-Y", "-S", "512"});
+    run(recovery_lost, {QORVA_BIN, recovery_source.string(), "-Y", "-S", "512", "--recovery", kRecoveryParts});
+    for (int part = 1; part <= kRecoverySetParts; part += 10) {
+      char name[16];
+      std::snprintf(name, sizeof name, "rec.p%02x", part);
+      fs::remove(recovery_lost / name);
+    }
   }
   ~Fixture() { fs::remove_all(root); }
 
@@ -221,10 +254,13 @@ struct Job {
   const char* kept_prefix;  // extensions of the files the folder keeps, or ""
   Terminal terminal = Terminal::none;  // or standard output a terminal
   void (*prepare)(const fs::path& dir) = nullptr;  // before each run, untimed
+  const char* also_kept = "";  // a second kept_prefix
 };
 
 Command encode_big(const Fixture& f) { return {QORVA_BIN, f.source.string(), "-Y", "-S", "512"}; }
 Command decode_set(const Fixture&) { return {QORVA_BIN, "big.p01", "-Y"}; }
+Command encode_recovery_set(const Fixture& f) { return {QORVA_BIN, f.recovery_source.string(), "-Y", "-S", "512"}; }
+Command decode_recovery_set(const Fixture&) { return {QORVA_BIN, "rec", "-Y"}; }
 
 void fresh_metafile(const fs::path& dir) {
   fs::copy_file(dir / "big.qmf.keep", dir / "big.qmf", fs::copy_options::overwrite_existing);
@@ -269,16 +305,29 @@ const Job kJobs[] = {
     {"ScanQorvaCapture", &Fixture::capture,
      [](const Fixture&) -> Command { return {QORVA_BIN, "--scan", "capture.txt", "-Y"}; }, nullptr,
      ".txt"},
+    {"EncodeQorvaRecoverySetPlain", &Fixture::scratch, encode_recovery_set, nullptr, ""},
+    {"EncodeQorvaRecoverySetWithRecovery", &Fixture::scratch,
+     [](const Fixture& f) -> Command {
+       Command command = encode_recovery_set(f);
+       command.insert(command.end(), {"--recovery", kRecoveryParts});
+       return command;
+     },
+     nullptr, ""},
+    {"DecodeQorvaRecoverySetClean", &Fixture::recovery_clean, decode_recovery_set, nullptr, ".p"},
+    {"DecodeQorvaRecoverySetTenthLost", &Fixture::recovery_lost, decode_recovery_set, nullptr, ".p", Terminal::none,
+     nullptr, ".q"},
 };
 
-bool kept(const fs::path& file, const std::string& kept_prefix) {
+bool kept(const fs::path& file, const Job& job) {
   const std::string ext = file.extension().string();
-  return ext == ".keep" || (!kept_prefix.empty() && ext.rfind(kept_prefix, 0) == 0);
+  for (const std::string prefix : {job.kept_prefix, job.also_kept})
+    if (!prefix.empty() && ext.rfind(prefix, 0) == 0) return true;
+  return ext == ".keep";
 }
 
-void remove_output(const fs::path& dir, const std::string& kept_prefix) {
+void remove_output(const fs::path& dir, const Job& job) {
   for (const auto& entry : fs::directory_iterator(dir))
-    if (!kept(entry.path(), kept_prefix)) fs::remove(entry.path());
+    if (!kept(entry.path(), job)) fs::remove(entry.path());
 }
 
 // Every timed run of every job, for the ratios printed at the end.
@@ -299,7 +348,7 @@ void time_job(benchmark::State& state, const Job& job) {
     peak = std::max(peak, r.peak_rss_kib);
     user_ms += r.user_ms;
     system_ms += r.system_ms;
-    remove_output(dir, job.kept_prefix);
+    remove_output(dir, job);
   }
   peak_of[job.name] = std::max(peak_of[job.name], peak);
   state.counters["peak_rss_KiB"] = static_cast<double>(peak);
@@ -337,6 +386,10 @@ const Ratio kRatios[] = {
     {"applying corrections / clean decode", "ApplyCorrectionsQorva", "DecodeQorva", 1.0},
     {"encode over its set / fresh encode", "EncodeQorvaOverItsSet", "EncodeQorva", 0},
     {"scan of a capture / decode of its parts", "ScanQorvaCapture", "DecodeQorva", 1.2},
+    {"10% recovery parts / plain encode", "EncodeQorvaRecoverySetWithRecovery", "EncodeQorvaRecoverySetPlain",
+     1.5},
+    {"10% parts lost, restored / clean decode", "DecodeQorvaRecoverySetTenthLost", "DecodeQorvaRecoverySetClean",
+     2},
 };
 
 void print_ratios() {

@@ -24,6 +24,7 @@ dispatch::Job job_from_menu() {
       ffblk.ff_ftime,
       ttt,
       fbb_import,
+      recovery_parts,
   };
 }
 

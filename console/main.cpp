@@ -1,6 +1,7 @@
 // build/zoq: the console program on the terminal.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,12 +14,14 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zoq [NV] [--import FILE]\n"
+    "Usage: zoq [NV] [--import FILE] [--recovery N]\n"
     "Posts one file to packet-radio mailboxes: fill in the menu and press F2.\n"
     "\n"
     "  NV              quiet start: no beeps and no 3-second pause (any letter case)\n"
     "  --import FILE   append the messages to FILE, the import file of a mailbox\n"
     "                  zoq cannot find by itself (output type \"Import in FBB\")\n"
+    "  --recovery N    send N recovery messages after the file's (1 to 255): each\n"
+    "                  station that lost up to N of them restores them itself\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -46,11 +49,20 @@ constexpr char kUsage[] =
 constexpr int kUsageStatus = 2;
 constexpr std::string_view kImport = "--import";
 constexpr std::string_view kImportIs = "--import=";
+constexpr std::string_view kRecovery = "--recovery";
+
+// A count of recovery parts, 1 to 255; 0 when the text is none.
+int recovery_count(const char* text) {
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  return *text && *end == '\0' && count >= 1 && count <= 255 ? static_cast<int>(count) : 0;
+}
 
 // The command line with its long options taken out.
 struct CommandLine {
   std::vector<char*> args;  // the program's name, what the console reads, a null
   std::string import;       // --import FILE
+  int recovery = 0;         // --recovery N
   bool help = false, version = false;
   std::string error;        // why the command line does not fit
 };
@@ -69,6 +81,9 @@ CommandLine read_command_line(int argc, char** argv) {
     else if (arg == kImport || arg.starts_with(kImportIs)) {
       line.import = arg == kImport ? (i + 1 < argc ? argv[++i] : "") : arg.substr(kImportIs.size());
       if (line.import.empty()) line.error = "--import needs a file";
+    } else if (arg == kRecovery) {
+      line.recovery = i + 1 < argc ? recovery_count(argv[++i]) : 0;
+      if (line.recovery == 0) line.error = "--recovery needs a count of 1 to 255";
     } else
       line.error = "unknown option " + std::string(arg);
   }
@@ -95,6 +110,7 @@ int main(int argc, char** argv) {
   // A write beyond a file-size limit then fails like a full disk, and the
   // failure paths run, instead of the signal ending the program mid-write.
   std::signal(SIGXFSZ, SIG_IGN);
+  console::recovery_parts = line.recovery;
   if (!platform::terminal::start()) return 1;
   console::main(static_cast<int>(line.args.size()) - 1, line.args.data(), line.import);
 }

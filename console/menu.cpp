@@ -59,6 +59,11 @@ const char* output_name() { return dispatch::kOutputTypes[static_cast<std::size_
 const char* computer_name() { return hc >= 0 && hc < static_cast<int>(std::size(tipoC)) ? tipoC[hc] : ""; }
 const char* autoqx() { return bytes == kBytesAutoqx ? kAutoqx : ""; }
 
+// Recovery parts asked for on the command line, shown with the kind of job.
+std::string recovery_note() {
+  return recovery_parts ? " + " + std::to_string(recovery_parts) + " Recovery" : "";
+}
+
 void status_window() {
   window(1, 25, 79, 25);
   textattr(color::kYellow);
@@ -68,7 +73,7 @@ void status_window() {
 void status_line() {
   status_window();
   switch (select) {
-    case 1: cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)"); break;
+    case 1: cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)%s", recovery_note().c_str()); break;
     case 2: cprintf("Selezione tipo di Terminale: %s", output_name()); break;
     case 3: cprintf("Nominativo di chi invia    : %s", sigla); break;
     case 4: cputs(path_line(kFileStatus, buf[kRowFile], "", kStatusLineMax)); break;
@@ -169,7 +174,8 @@ void draw_menu() {
   _setcursortype(kCursorHidden);
   if (bytes < kBytesMin || bytes > kBytesMax) bytes = kBytesAutoqx;
   status_window();
-  cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split) ");
+  cprintf("Selezione tipo di lavoro   : Invio Programma in parti(Split)%s",
+          recovery_parts ? recovery_note().c_str() : " ");
   win(kTitle, kMenuBox.left, kMenuBox.top, kMenuBox.right, kMenuBox.bottom, color::kYellow, color::kBlue,
       color::kWhite);
   const int count = part_count();

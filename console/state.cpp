@@ -19,6 +19,7 @@ char buf[12][kRowWidth];
 int ii, hh, hc, select, conferma;
 std::string fbb_import;
 long t, tempo, ttt;
+int recovery_parts;
 int curX, curY;
 unsigned char buffer[4096];
 long lung, file_long;
@@ -38,6 +39,7 @@ void reset() {
   fbb_import.clear();
   select = 1;
   t = tempo = ttt = 0;
+  recovery_parts = 0;
   curX = curY = 1;
   std::memset(buffer, 0, sizeof buffer);
   lung = file_long = 0;

@@ -53,6 +53,7 @@ extern int select;                                       // menu row under the m
 extern int conferma;                                     // last key read on the menu
 extern long t, tempo;                                    // current poll; last key (idle timer)
 extern long ttt;                                         // program start
+extern int recovery_parts;                               // sent after the file's (zoq --recovery N)
 extern int curX, curY;                                   // cursor at program start
 extern unsigned char buffer[4096];                       // the screen at program start
 extern long lung, file_long;                             // size of the file to send (wide: files over 2 GB)

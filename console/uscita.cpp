@@ -9,7 +9,7 @@ namespace console {
 
 void uscita() {
   using namespace platform;
-  dispatch::remove_work_files();
+  dispatch::remove_work_dir();
 
   textattr(color::kLightGrey);
   window(1, 1, kScreenWidth, kScreenHeight);

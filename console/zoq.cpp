@@ -12,6 +12,7 @@
 #include "dispatch/linux_mailbox.h"
 #include "dispatch/output_types.h"
 #include "dispatch/split.h"
+#include "dispatch/workfiles.h"
 #include "engine/engine.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -106,6 +107,22 @@ void detect_output(const std::string& import_option) {
   }
 }
 
+// Without a work directory nothing can be sent: said on the start screen,
+// before the operator fills in the menu for nothing.
+void check_work_dir() {
+  std::string why;
+  const bool usable = dispatch::WorkDir::make(&why).has_value();
+  dispatch::remove_work_dir();
+  if (usable) return;
+  gotoxy(kTextColumn, 12);
+  textcolor(color::kLightRed);
+  textbackground(color::kBlack);
+  cputs(why + ":");
+  gotoxy(kTextColumn, 13);
+  cputs("no file can be sent.");
+  platform::sleep(kStartPause);
+}
+
 }  // namespace
 
 int mouseOK() {
@@ -136,6 +153,7 @@ void main(int argc, char** argv, const std::string& import_option) {
     write_stdout("\a\a");
     platform::sleep(kStartPause);
   }
+  check_work_dir();
   background();
   select = 1;
   header();

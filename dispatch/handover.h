@@ -15,11 +15,11 @@ namespace dispatch {
 // in FBB".
 std::string import_file(int hh, const std::string& fbb_import = {});
 
-// Hands the staging file over. When it is not done the import file is as
-// it was and the staging file still holds the messages. A new QVX.OK takes
+// Hands the staging file (its host path) over. When it is not done the
+// import file is as it was and the staging file still holds the messages. A new QVX.OK takes
 // the place of the old name, so a link of that name is replaced, never
 // written through; anything but a regular file or a link there stays. A
 // Linux mailbox's import file is fed as deliver_to does.
-Appended hand_over(int hh, const std::string& fbb_import = {});
+Appended hand_over(int hh, const std::string& staging, const std::string& fbb_import = {});
 
 }  // namespace dispatch

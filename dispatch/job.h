@@ -19,6 +19,7 @@ struct Job {
   std::uint16_t file_date = 0, file_time = 0;  // of the file's directory entry, DOS-packed
   long start_time = 0;   // the program's start in seconds since 1970, for the log
   std::string fbb_import;  // a Linux mailbox's import file (host path) for "Import in FBB"; empty: MAIL.IN
+  int recovery = 0;      // recovery parts to send after the file's (zoq --recovery N)
 };
 
 }  // namespace dispatch

@@ -77,10 +77,10 @@ std::optional<std::string> fbb_import_file(const std::string& config) {
 
 Appended deliver_to(const std::string& host_path, std::string_view bytes) {
   struct stat status;
-  if (::lstat(host_path.c_str(), &status) == 0 || errno != ENOENT) return append_to_path(host_path, bytes);
+  if (::lstat(host_path.c_str(), &status) == 0 || errno != ENOENT) return append_import_at(host_path, bytes);
   switch (write_beside(host_path, bytes)) {
     case Linked::done: return Appended::done;
-    case Linked::exists: return append_to_path(host_path, bytes);
+    case Linked::exists: return append_import_at(host_path, bytes);
     case Linked::failed: break;
   }
   return Appended::failed;

@@ -62,18 +62,35 @@ std::string info_message(const Fields& f, std::string_view date_text,
               "\r\n\r\n", encoded_info, kMessageEnd});
 }
 
-std::string file_message(const Fields& f, long k, int parts,
+namespace {
+
+// A file or recovery message: `kind` stands before the part's number in
+// the title ("" or "Recovery ") and names it in the text ("Part ").
+std::string part_message(const Fields& f, std::string_view kind, std::string_view name, long k, int parts,
                          std::string_view part_bytes) {
   const std::string of = cat({std::to_string(k), "/", std::to_string(parts)});
-  return cat({command_line(f), "ZOQ ", f.file_name, " ", of, " ", f.category, "-",
-              f.computer, " <+QVX\r\n", banner(f), "Part ", of, " of the ",
+  return cat({command_line(f), "ZOQ ", f.file_name, " ", kind, of, " ", f.category, "-",
+              f.computer, " <+QVX\r\n", banner(f), name, of, " of the ",
               f.file_name, "\r\n\r\n", part_bytes, kMessageEnd});
 }
 
+}  // namespace
+
+std::string file_message(const Fields& f, long k, int parts,
+                         std::string_view part_bytes) {
+  return part_message(f, "", "Part ", k, parts, part_bytes);
+}
+
+std::string recovery_message(const Fields& f, int r, int count, std::string_view recovery_bytes) {
+  return part_message(f, "Recovery ", "Recovery part ", r, count, recovery_bytes);
+}
+
 std::string log_record(std::string_view file_name, std::string_view callsign,
-                       std::string_view start_time) {
+                       std::string_view start_time, int recovery) {
+  const std::string recovery_note =
+      recovery > 0 ? cat({" with ", std::to_string(recovery), " recovery parts"}) : "";
   return cat({"Send ", padded(file_name, 15, true), " from Call ",
-              padded(callsign, 7, false), " in Time ", start_time, "\n"});
+              padded(callsign, 7, false), " in Time ", start_time, recovery_note, "\n"});
 }
 
 }  // namespace dispatch

@@ -36,9 +36,14 @@ std::string info_message(const Fields& f, std::string_view date_text,
 std::string file_message(const Fields& f, long k, int parts,
                          std::string_view part_bytes);
 
+// The message of recovery part r of `count`, after the file messages:
+// their layout, with "Recovery r/count" in the title.
+std::string recovery_message(const Fields& f, int r, int count, std::string_view recovery_bytes);
+
 // One QVX.LOG record; `start_time` is the program's start in ctime form
-// (24 characters). Ends in a single line feed, no CR.
+// (24 characters). Ends in a single line feed, no CR. A job that sent
+// recovery parts says how many after the time.
 std::string log_record(std::string_view file_name, std::string_view callsign,
-                       std::string_view start_time);
+                       std::string_view start_time, int recovery = 0);
 
 }  // namespace dispatch

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "dispatch/workfiles.h"
 #include "engine/engine.h"
 #include "engine/format.h"
+#include "engine/recovery_format.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
@@ -52,13 +55,15 @@ std::nullopt_t failed(const std::string& text) {
 // Encodes a file of the current directory (its name as the engine takes
 // it) at a split size: the number of parts, or nullopt when the encoder did
 // not finish.
-std::optional<int> encode(const std::string& engine_file, std::uint16_t split_size) {
+std::optional<int> encode(const std::string& engine_file, std::uint16_t split_size, int recovery = 0) {
   engine::argcc = 5;
   set_arg(1, engine_file);
   set_arg(2, "-Y");
   set_arg(3, "-SB");
   set_arg(4, std::to_string(split_size));
+  engine::recovery_parts = recovery;
   const int parts = engine::pippo();
+  engine::recovery_parts = 0;
   if (!engine::last_ok() || parts < 1) return std::nullopt;
   return parts;
 }
@@ -136,7 +141,7 @@ std::optional<int> encode_file_to_send(const Plan& plan) {
   platform::_setcursortype(platform::kCursorHidden);
   progress_text("Encoding " + name + " in Split", kLightRed);
   platform::textcolor(kLightGreen);
-  const auto parts = encode(plan.file.engine_name, plan.job.split_size);
+  const auto parts = encode(plan.file.engine_name, plan.job.split_size, plan.job.recovery);
   sss = parts.value_or(0);
   if (!parts) return failed(name + " was not encoded: nothing sent.");
   bar(platform::cp437::kDarkShade, kBarCells);
@@ -144,9 +149,13 @@ std::optional<int> encode_file_to_send(const Plan& plan) {
   return parts;
 }
 
+// The recovery parts the encoder wrote for the job: as many as asked, as
+// far as the set leaves room.
+int recovery_sent(const Job& job, int parts) { return std::min(job.recovery, engine::recovery_limit(parts)); }
+
 // Every message of the job, in order, under the assembly's progress bar.
 std::optional<std::string> assemble(const Plan& plan, const std::optional<std::string>& text,
-                                    const EncodedInfo& info, int parts) {
+                                    const EncodedInfo& info, int parts, int recovery) {
   const Fields& fields = plan.job.fields;
   std::string messages;
   if (text) messages += text_message(fields, *text);
@@ -168,13 +177,19 @@ std::optional<std::string> assemble(const Plan& plan, const std::optional<std::s
     messages += file_message(fields, k, parts, *bytes);
   }
   if (parts > 1) bar(platform::cp437::kFullBlock, kBarCells);
+  for (int r = 1; r <= recovery; ++r) {
+    const std::string name = engine::recovery_file_name(plan.parts_base, r);
+    const auto bytes = read_all(std::fopen(name.c_str(), "rb"));
+    if (!bytes) return failed("Can't read " + name + ": nothing sent.");
+    messages += recovery_message(fields, r, recovery, *bytes);
+  }
   return messages;
 }
 
 // Everything the engine does for the job, in the work directory, which is
 // the current directory: the messages, or nullopt.
 std::optional<std::string> encode_job(const Plan& plan, const std::optional<std::string>& text,
-                                      EncodedInfo& info) {
+                                      EncodedInfo& info, int& recovery) {
   if (!link_chosen_file(plan.file))
     return failed(plan.job.fields.file_name + " is not a file to send: nothing sent.");
   const auto info_name = make_info_file(plan, text);
@@ -186,7 +201,8 @@ std::optional<std::string> encode_job(const Plan& plan, const std::optional<std:
   if (!parts) return std::nullopt;
   platform::take_interrupt();
   info = {encoder_base(*info_name), *info_parts};
-  return assemble(plan, text, info, *parts);
+  recovery = recovery_sent(plan.job, *parts);
+  return assemble(plan, text, info, *parts, recovery);
 }
 
 // The encoded info file of a job that was sent stays beside the mailbox,
@@ -198,21 +214,36 @@ void keep_encoded_info(const WorkDir& dir, const EncodedInfo& info) {
   }
 }
 
+// Messages the import file refused stay beside the mailbox in QVX_____.OK,
+// where the operator finds them: the staging file moves there (which takes
+// no room on a full disk), or is appended to the messages an earlier job
+// left there.
+bool keep_messages(const std::string& staging, std::string_view messages) {
+  const auto kept = platform::host_path(kStagingFile);
+  if (!kept) return false;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, kept->c_str(), RENAME_NOREPLACE) == 0) return true;
+  return errno == EEXIST && append_bytes(kStagingFile, messages) == Appended::done;
+}
+
 // The messages into the staging file, the staging file handed over; the
 // log records only a job that was sent.
-Sent deliver(const Job& job, const std::string& messages) {
-  const auto staging = platform::host_path(kStagingFile);
-  if (!staging || !write_new(*staging, messages)) {
+Sent deliver(const Job& job, const std::string& messages, int recovery) {
+  const std::string staging = WorkDir::path_of(kStagingFile);
+  if (!write_new(staging, messages)) {
     failed(std::string("Can't write ") + kStagingFile + ": nothing sent.");
     return Sent::no;
   }
-  if (const Appended result = hand_over(job.output, job.fbb_import); result != Appended::done) {
-    keep_staging_file(true);
-    failed(why_not(result, import_file(job.output, job.fbb_import)) + ": the messages stay in " + kStagingFile +
-           ".");
+  if (const Appended result = hand_over(job.output, staging, job.fbb_import); result != Appended::done) {
+    const std::string why = why_not(result, import_file(job.output, job.fbb_import));
+    if (!keep_messages(staging, messages)) {
+      failed(why + ": nothing sent.");
+      return Sent::no;
+    }
+    failed(why + ": the messages stay in " + kStagingFile + ".");
     return Sent::left_in_staging;
   }
-  append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time)));
+  append_bytes(kLogFile, log_record(job.fields.file_name, job.fields.callsign, date_text(job.start_time),
+                                    recovery));
   return Sent::yes;
 }
 
@@ -225,7 +256,6 @@ Sent split(const Job& job) {
   platform::take_interrupt();
   const auto plan = make_plan(job);
   if (!plan) return Sent::no;
-  platform::unlink(kStagingFile);
   std::string why;
   const auto dir = WorkDir::make(&why);
   if (!dir) {
@@ -235,17 +265,18 @@ Sent split(const Job& job) {
   const auto text = job.include.empty() ? std::nullopt : read_all(platform::fopen(job.include.c_str(), "rb"));
   std::optional<std::string> messages;
   EncodedInfo info{};
+  int recovery = 0;  // recovery messages among them
   {
     const WorkDir::Inside inside(*dir);
     if (!inside.entered()) {
       failed(std::string("Can't enter the work directory ") + kWorkDir + ": nothing sent.");
       return Sent::no;
     }
-    messages = encode_job(*plan, text, info);
+    messages = encode_job(*plan, text, info, recovery);
   }
   platform::take_interrupt();
   if (!messages) return Sent::no;
-  const Sent sent = deliver(job, *messages);
+  const Sent sent = deliver(job, *messages, recovery);
   if (sent == Sent::yes) keep_encoded_info(*dir, info);
   return sent;
 }

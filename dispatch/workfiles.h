@@ -1,8 +1,9 @@
 // The dispatch job's work files: the work directory, where the part count
 // and the job keep everything the engine reads and writes (the chosen file
-// under its DOS name, the info file, every part file), and the staging file
-// in which the messages are assembled. Both live only for one run of the
-// program.
+// under its DOS name, the info file, every part file, the staging file in
+// which the messages are assembled). Each run of the program has a
+// directory of its own inside it, locked while the run lives, so that two
+// programs in one mailbox directory never touch each other's files.
 #pragma once
 
 #include <optional>
@@ -13,14 +14,18 @@ namespace dispatch {
 extern const char kWorkDir[];      // eight "Æ" (0x92) and ".DIR"
 extern const char kStagingFile[];  // QVX_____.OK
 
-// The work directory, held open: it is used only when the name is a real
-// directory (a link of that name is never followed), and its entries are
-// always named as the engine names them (code page 437 bytes as they are).
+// This run's directory inside the work directory, held open: the work
+// directory is used only when the name is a real directory (a link of that
+// name is never followed), and the entries are always named as the engine
+// names them (code page 437 bytes as they are).
 class WorkDir {
  public:
-  // Creates the work directory when it is missing and deletes every entry
-  // in it but subdirectories. nullopt when the name is not a real
-  // directory or cannot be made one; `why` then says which.
+  // Makes the work directory when it is missing, and this run's directory
+  // in it, and empties the latter. Plain files in the work directory
+  // itself, and the directories of runs that ended without removing theirs
+  // (killed), are deleted; another live run's directory is never touched.
+  // nullopt when the name is not a real directory or cannot be made one;
+  // `why` then says which.
   static std::optional<WorkDir> make(std::string* why = nullptr);
 
   WorkDir(WorkDir&& other) noexcept;
@@ -28,10 +33,13 @@ class WorkDir {
   ~WorkDir();
 
   int fd() const { return fd_; }
-  void clean() const;
 
-  // While one of these lives, the current directory is the work directory
-  // (where the engine writes its part files).
+  // The host path of one of this run's work files, from the mailbox
+  // directory.
+  static std::string path_of(const std::string& name);
+
+  // While one of these lives, the current directory is this run's
+  // directory (where the engine writes its part files).
   class Inside {
    public:
     explicit Inside(const WorkDir& dir);
@@ -49,20 +57,13 @@ class WorkDir {
   int fd_;
 };
 
-// The work directory emptied and removed, when it is a real directory.
+// This run's directory emptied and removed, and the work directory with
+// it unless another run is using it; only when it is a real directory.
+// The part count's clean-up and the program's last one.
 void remove_work_dir();
 
-// The program's last clean-up: the work directory emptied and removed (only
-// when it is a real directory), the staging file deleted unless it holds
-// messages that were not handed over.
-void remove_work_files();
-
-// Whether remove_work_files leaves the staging file in place.
-void keep_staging_file(bool keep);
-
-// As at program start (part of dispatch::reset): the staging file not kept
-// and no way back from the work directory held. The current directory
-// stays where it is.
+// As at program start (part of dispatch::reset): no run directory held and
+// no way back from it. The current directory stays where it is.
 void reset_work_files();
 
 }  // namespace dispatch

@@ -81,7 +81,8 @@ bool is_text_title(std::string_view line) {
 // line of a part: most begin with neither a blank nor a Q.
 bool begins_piece(std::string_view line) {
   if (line.empty() || (line[0] != ' ' && line[0] != 'Q')) return false;
-  return starts_with(line, kHeaderStart) || starts_with(line, kTextStart) || is_text_title(line);
+  return starts_with(line, kHeaderStart) || starts_with(line, kTextStart) || is_text_title(line) ||
+         starts_with(line, kRecoveryStart);
 }
 
 // A header or stop line, one fault at most away: it begins as one, or
@@ -153,6 +154,8 @@ class capture_reader {
     while (lines_.next(line)) {
       if (is_text_title(line) || starts_with(line, kTextStart)) {
         read_text(line);
+      } else if (starts_with(line, kRecoveryStart)) {
+        read_recovery(line);
       } else if (framed_length(without_trailing_blanks(line)) || starts_with(line, kHeaderStart)) {
         read_line header;
         if (!header.take(line)) continue;
@@ -402,6 +405,29 @@ class capture_reader {
     }
     piece.checksum_holds = checksum.holds();
     found_.texts.push_back(std::move(piece));
+  }
+
+  // A recovery part, from its header through its stop line, the next piece
+  // or the end of its message. Its data lines are the decoder's to judge.
+  void read_recovery(std::string_view first) {
+    read_line header;
+    found_recovery piece;
+    if (!header.take(first) || !take_recovery_header(header.text, piece.header)) return;
+    piece.base = received_base_name(to_lower(piece.header.hdrname));
+    if (piece.base.empty()) return;
+    add_line(piece.text, header.now());
+    std::string_view line;
+    while (lines_.peek(line) && !begins_piece(line)) {
+      lines_.next(line);
+      if (!framed_length(line)) {
+        if (is_plain_text(line)) break;
+        continue;
+      }
+      if (!starts_with(line, kRecoveryStop) && is_plain_text(line)) break;
+      add_line(piece.text, line);
+      if (starts_with(line, kRecoveryStop)) break;
+    }
+    found_.recovery.push_back(std::move(piece));
   }
 
   // The number after the first two characters (" P" or " L").

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/recovery_format.h"
+
 namespace engine {
 
 // One copy of a part, as its part file is to be written: the header line,
@@ -43,9 +45,17 @@ struct found_text {
   std::string text;
 };
 
+// A recovery part (recovery_format.h), from its header through its stop line.
+struct found_recovery {
+  std::string base;  // reduced from the set's name in its header
+  recovery_header header;
+  std::string text;
+};
+
 struct capture {
   std::vector<found_part> parts;
   std::vector<found_text> texts;
+  std::vector<found_recovery> recovery;
   std::deque<std::string> own_lines;  // lines the received text has not as written
   int stripped_headers = 0;  // part headers that lost bit 8 on the way: no marker left
   bool last_part_open = false;  // the text read last ended inside the last part

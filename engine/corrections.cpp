@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/crlf.h"
 #include "engine/code.h"
 #include "engine/encoder.h"
 #include "engine/files.h"
@@ -146,7 +146,6 @@ class correction_set {
  public:
   correction_set(std::string base, std::string header_block)
       : base_(std::move(base)), header_block_(std::move(header_block)) {}
-  ~correction_set() { abandon(); }
 
   // Creates the next file and writes the header block: 0, or the result
   // that ends the run.
@@ -155,23 +154,24 @@ class correction_set {
       print("\aMore than %d correction files would be needed. Break.\n", kMaxFiles);
       return correction_files_result::too_many_files;
     }
-    name_ = set_file_name(base_, files_++);
-    file_ = open_asked_output(name_);
-    if (!file_) {
-      print("\a\n'%s': Can't create. Break.\n", name_.c_str());
+    const std::string name = set_file_name(base_, files_++);
+    ask_overwrite(name);
+    file_.emplace(name);
+    if (!file_->get()) {
+      print("\a\n'%s': Can't create. Break.\n", name.c_str());
       return correction_files_result::failed;
     }
-    std::setvbuf(file_.get(), nullptr, _IOFBF, buflen);
+    text_.clear();
     size_ = 0;
     put(header_block_);
-    print("Compiling: '%s'\r", name_.c_str());
+    print("Compiling: '%s'\r", name.c_str());
     return 0;
   }
 
-  // Writes text whose "\n" become CR LF; the size counter takes its
+  // Adds text, whose "\n" are written as CR LF; the size counter takes its
   // characters and one more, the way the size on disk was once estimated.
   void put(std::string_view text) {
-    common::put_crlf(text, [file = file_.get()](char c) { std::fputc(c, file); });
+    text_ += text;
     size_ += static_cast<long>(text.size()) + 1;
   }
 
@@ -182,20 +182,11 @@ class correction_set {
     put("________\n");
     put(" stop_text.\n");
     if (endstr) put(*endstr + "\n");
-    bool failed = std::ferror(file_.get()) != 0;
-    if (close_output(file_) != 0 || failed) {
-      print(kWriteError);
-      std::remove(name_.c_str());
-      return correction_files_result::failed;
-    }
-    return write_crc_line(name_.c_str(), "QO", " P00:\n");
-  }
-
-  // Removes a file that is still being written.
-  void abandon() {
-    if (!file_) return;
+    const bool written = write_guarded_text(*file_, text_, "QO", " P00:\n");
     file_.reset();
-    std::remove(name_.c_str());
+    if (written) return 0;
+    print(kWriteError);
+    return correction_files_result::failed;
   }
 
   long size() const { return size_; }
@@ -203,8 +194,8 @@ class correction_set {
  private:
   std::string base_;
   std::string header_block_;
-  std::string name_;
-  unique_output file_;
+  std::optional<staged_output> file_;  // the file being written, named once complete
+  std::string text_;                   // its text so far
   int files_ = 0;
   long size_ = 0;
 };

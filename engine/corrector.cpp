@@ -272,12 +272,32 @@ class corrector {
     char output[kHeaderNameWidth + 1];
     std::snprintf(output, sizeof output, "%s", output_.c_str());
     test_file(nullptr, output, 1, kHeaderNameWidth);
-    if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
-    replace(output, meta_name_.c_str(), index_.timestamp);
+    place_original(output);
     close_metafile();
     print("\nCorrection successful! '%s', %ld bytes.\n", output, static_cast<long>(index_.length));
     mark_success();
     return correct_result::complete;
+  }
+
+  // The original is copied out of the metafile into a file that takes its
+  // name complete and dated; the metafile, whose index info says that no
+  // line is missing, goes only then. A run that stops before leaves it for
+  // the next run to complete. Where no such file can be made (or the
+  // original is named like its metafile), the metafile is cut to the
+  // original and renamed, as it always was.
+  void place_original(const char* output) {
+    if (output != meta_name_) {
+      staged_output original(output);
+      if (original.unnamed()) {
+        if (!copy_bytes(fileno(meta_.get()), fileno(original.get()), index_.length)) write_failed();
+        if (index_.timestamp != 0) set_filetime(original.get(), index_.timestamp);
+        if (original.commit() != 0) write_failed();
+        std::remove(meta_name_.c_str());
+        return;
+      }
+    }
+    if (std::fflush(meta_.get()) != 0 || ftruncate(fileno(meta_.get()), index_.length) != 0) write_failed();
+    replace(output, meta_name_.c_str(), index_.timestamp);
   }
 
   void close_metafile() {

@@ -16,6 +16,7 @@
 #include "engine/output.h"
 #include "engine/part_reader.h"
 #include "engine/received_name.h"
+#include "engine/recovery.h"
 #include "engine/rebuild.h"
 #include "engine/row_text.h"
 #include "engine/set_header.h"
@@ -75,6 +76,8 @@ class decode_run {
   bool other_part_present();
   void mark_part_missing(int part);
   int read_header();
+  void adopt_reference(const header_fields& h);
+  int start_metafile(int first_read);
   int check_header(header_fields& h, bool& reference);
   bool take_reference(const header_fields& h);
   void skip_extended_filename();
@@ -89,12 +92,19 @@ class decode_run {
     return static_cast<std::uint32_t>(part_ - 1) * index_.splitsize + number;
   }
   int complete();
+  int report_missing_lines();
   int become_output(long size);
+  // Recovery parts beside the set: parts may be missing, and the lines it
+  // lacks are restored from them before the metafile is finished.
+  bool parts_may_be_missing() const { return missing_parts || recovery_.present(); }
+  int start_from_recovery();
+  void restore_from_recovery();
 
   const int flag_;
   std::string dir_, base_, metaname_, part_name_;
   std::optional<names_in_dir> names_;  // of dir_, listed once for the whole run
   std::optional<pending_output> unfinished_;  // the metafile until its index info is complete
+  recovery_set recovery_;
   m_index index_{};
   set_reference reference_;
   int parts_ = 0;
@@ -164,11 +174,14 @@ int decode_run::decode(const char* name) {
   metaname_ = base_ + ".qmf";
   if (metafile_exists()) return decode_result::metafile_exists;
   index_.clear();
+  recovery_.load(dir_, base_);
   names_.emplace(dir_);
   if (test_exist(names_->existing(base_ + ".p01").c_str()) == 0) {
     parts_ = 2;
   } else if (test_exist(names_->existing(base_ + ".qvl").c_str()) == 0) {
     parts_ = 1;
+  } else if (recovery_.present()) {
+    parts_ = recovery_.header().parts;
   } else if (missing_parts && other_part_present()) {
     parts_ = kMaxParts;  // until a header gives the number
   } else {
@@ -196,6 +209,8 @@ int decode_run::decode(const char* name) {
     show_output();
     close_part();
   }
+  if (!meta_ && recovery_.present())
+    if (const int result = start_from_recovery(); result != 0) return fail(result);
   return complete();
 }
 
@@ -205,7 +220,7 @@ int decode_run::decode(const char* name) {
 // the overwrite question: an operator's own file may bear the name.
 int decode_run::create_metafile() {
   const std::string leftover = existing_name("", metaname_);
-  ask_before_replacing(leftover);
+  ask_overwrite(leftover);
   remove_leftover_metafile(leftover.c_str());
   unique_output meta = open_output(metaname_.c_str(), output_mode::exclusive);
   if (meta && lock_output(meta.get(), metaname_.c_str())) {
@@ -240,7 +255,7 @@ int decode_run::open_part() {
     if (in_) std::setvbuf(in_.get(), in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
-    if (missing_parts) return kPartMissing;
+    if (parts_may_be_missing()) return kPartMissing;
     print("\a\n'%s': Not found. Break.\n", (dir_ + part_name_).c_str());
     print("\nYou must have all parts to be able to decode!\n");
     print("              ===\n");
@@ -295,24 +310,48 @@ int decode_run::read_header() {
   if (const int result = check_header(h, reference); result != 0) return result;
   if (reference) {
     if (h.part == 1 && h.marker[kMarker.size()] == kExtendedName) skip_extended_filename();
-    std::strcpy(index_.full_name, index_.filename);
-    rest_ = static_cast<int>(h.length % kLineBytes);
-    if (rest_ == 0) rest_ = kLineBytes;
-    parts_ = h.parts;
+    adopt_reference(h);
   }
   if (h.part != part_) {
     print("\a'%s': File does not contain part %03d. Break.\n", part_name_.c_str(), part_);
     return decode_result::wrong_part;
   }
   f_lines_ = last_line_of(part_);
-  if (!meta_) {
-    if (name_metafile()) return decode_result::metafile_exists;
-    if (const int result = create_metafile(); result != 0) return result;
-    print("File         Pt# of# Errors Rebuilt   Status\n");
-    show(kDecoding);
-    for (int part = 1; part < part_; ++part) mark_part_missing(part);
-  }
+  return meta_ ? 0 : start_metafile(part_);
+}
+
+void decode_run::adopt_reference(const header_fields& h) {
+  std::strcpy(index_.full_name, index_.filename);
+  rest_ = static_cast<int>(h.length % kLineBytes);
+  if (rest_ == 0) rest_ = kLineBytes;
+  parts_ = h.parts;
+}
+
+// With the first header read: the parts before it are missing.
+int decode_run::start_metafile(int first_read) {
+  if (name_metafile()) return decode_result::metafile_exists;
+  if (const int result = create_metafile(); result != 0) return result;
+  print("File         Pt# of# Errors Rebuilt   Status\n");
+  show(kDecoding);
+  for (int part = 1; part < first_read; ++part) mark_part_missing(part);
   return 0;
+}
+
+// No part of the set is here: its recovery parts describe it.
+int decode_run::start_from_recovery() {
+  const recovery_header& set = recovery_.header();
+  header_fields h;
+  h.part = 1;
+  h.parts = set.parts;
+  std::snprintf(h.filename, sizeof h.filename, "%s", to_lower(set.hdrname).c_str());
+  h.length = set.length;
+  h.splitsize = static_cast<std::uint16_t>(set.splitsize);
+  if (!take_reference(h)) return decode_result::corrupted_header;
+  adopt_reference(h);
+  part_ = 1;
+  part_name_ = part_file_name(base_, part_, parts_);
+  f_lines_ = last_line_of(part_);
+  return start_metafile(parts_ + 1);
 }
 
 // reference: the header sets what the others must agree on. That is part
@@ -322,7 +361,7 @@ int decode_run::read_header() {
 int decode_run::check_header(header_fields& h, bool& reference) {
   bool corrupted = engine::read_header(line_, h) < kHeaderWords;
   for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-  reference = h.part == 1 || (missing_parts && reference_.parts == 0);
+  reference = h.part == 1 || (parts_may_be_missing() && reference_.parts == 0);
   if (reference && !frame_line_holds(line_)) corrupted = true;
   if (!corrupted && reference) corrupted = !take_reference(h);
   if (corrupted || !reference_.matches(h)) {
@@ -429,7 +468,11 @@ void decode_run::mark_missing(int from, int to) {
   long bytes = 0;
   for (int number = from; number < to; ++number) bytes += line_length(number);
   const bool hole = bytes >= kHoleBytes;
-  if (hole && std::fseek(meta_.get(), bytes, SEEK_CUR) != 0) write_failed();
+  // The file is kept as long as what it stands for: cut to its end, which
+  // lengthens it by a hole.
+  if (hole && (std::fseek(meta_.get(), bytes, SEEK_CUR) != 0 ||
+               ftruncate(fileno(meta_.get()), std::ftell(meta_.get())) != 0))
+    write_failed();
   for (int number = from; number < to; ++number) {
     show(kDecoding);
     ++lines_;
@@ -442,16 +485,15 @@ void decode_run::mark_missing(int from, int to) {
 int decode_run::complete() {
   part_ = parts_;
   show(kDone);
+  if (recovery_.present()) restore_from_recovery();
   index_.lines_left = static_cast<std::int32_t>(lines_);
   const long size = std::ftell(meta_.get());
   if (!defect_ && size == static_cast<long>(index_.length)) return become_output(size);
-  // The index info goes into the metafile this run wrote, whatever name
-  // the headers give the original file.
+  const int reported = defect_ ? report_missing_lines() : 0;
   if (defect_) write_index_info(meta_.get(), index_);
   close_metafile();
   unfinished_.reset();
-  if (defect_)
-    if (const int result = w_index_err(index_, 1); result != 0) return result;
+  if (reported != 0) return reported;
   print("\n");
   if (!flag_) {
     print("\nDecoding of '%s' not successful.\n", index_.filename);
@@ -467,6 +509,39 @@ int decode_run::complete() {
   print("\nDecoded file has wrong length! Disk full?\n");
   print("This error should never have occured.....I hoped...\n");
   return decode_result::wrong_length;
+}
+
+void decode_run::restore_from_recovery() {
+  const decoded_set set{reference_.parts, reference_.filename, reference_.length, reference_.splitsize,
+                        index_.timestamp};
+  if (!recovery_.fits(set)) {
+    print("\nThe recovery parts are not of this set. Not used.\n");
+    return;
+  }
+  if (index_.timestamp == 0) index_.timestamp = recovery_.header().timestamp;
+  if (!defect_) return;
+  const long restored = recovery_.restore(meta_.get(), metaname_, index_);
+  lines_ -= restored;
+  defect_ = lines_ > 0;
+  print("\n%ld lines restored from the recovery parts", restored);
+  if (defect_) print(", %ld still missing", lines_);
+  print(".\n");
+}
+
+// The error report comes before the metafile's index info: while the
+// metafile has none, a run that stops leaves a metafile that the next
+// decode replaces, and once it has, its report is complete. A refused
+// question keeps what was decoded, the metafile with its index info, from
+// which the report can be written later.
+int decode_run::report_missing_lines() {
+  const std::string report = error_report_name(index_);
+  if (!report.empty() && !may_overwrite(report)) {
+    write_index_info(meta_.get(), index_);
+    close_metafile();
+    unfinished_.reset();
+    end_program(10);
+  }
+  return write_error_report(index_);
 }
 
 // The complete metafile becomes the output file. It stays open, and so

@@ -16,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/format.h"
 #include "engine/output.h"
+#include "engine/recovery.h"
 #include "engine/state.h"
 #include "engine/topbottom.h"
 #include "engine/work_ahead.h"
@@ -150,6 +151,14 @@ unique_output create_part(Job& job, const std::string& file_name) {
   return out;
 }
 
+// Closes a file written; false (with its message printed) when a write failed.
+bool finish_file(unique_output& out) {
+  bool failed = std::ferror(out.get()) != 0;
+  failed |= close_output(out) != 0;
+  if (failed) print("\n\aWrite error. Break.\n");
+  return !failed;
+}
+
 // Writes part `part`; false (with its message printed) when it failed.
 bool write_part(Job& job, int part, const encoded_part& data) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
@@ -173,11 +182,38 @@ bool write_part(Job& job, int part, const encoded_part& data) {
     print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
   }
-  bool failed = std::ferror(out.get()) != 0;
-  failed |= close_output(out) != 0;
-  if (failed) {
-    print("\n\aWrite error. Break.\n");
+  return finish_file(out);
+}
+
+// The recovery parts of the whole set, worked out while the parts are
+// written; nothing when none are asked for.
+std::unique_ptr<recovery_parts_ahead> start_recovery_parts(const Job& job) {
+  if (recovery_parts <= 0 || job.single) return nullptr;
+  recovery_header set;
+  set.count = recovery_count(recovery_parts, job.parts);
+  set.hdrname = job.hdrname;
+  set.length = static_cast<long>(job.length);
+  set.splitsize = job.blocklines;
+  set.parts = job.parts;
+  set.timestamp = job.ftimestamp;
+  return std::make_unique<recovery_parts_ahead>(job.in, set);
+}
+
+// The recovery parts after the parts; false (with its message printed) when
+// one cannot be written.
+bool write_recovery_parts(Job& job, recovery_parts_ahead& recovery) {
+  const std::vector<std::string> texts = recovery.get();
+  if (texts.empty()) {
+    print("\a\n'%s': Read error. Break.\n", job.name);
     return false;
+  }
+  for (int number = 1; number <= static_cast<int>(texts.size()); ++number) {
+    unique_output out = create_part(job, recovery_file_name(job.destname, number));
+    if (!out) return false;
+    const std::string& text = texts[number - 1];
+    std::fwrite(text.data(), 1, text.size(), out.get());
+    if (endstr) put_end_text(out.get(), *endstr);
+    if (!finish_file(out)) return false;
   }
   return true;
 }
@@ -263,6 +299,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   const int slots = std::min(kPartsAhead, last - first + 1);
   std::vector<encoded_part> encoded(static_cast<std::size_t>(slots));
   work_ahead ahead(slots, [&](int part, int slot) { encode_part(job, part, encoded[slot]); });
+  const std::unique_ptr<recovery_parts_ahead> recovery = start_recovery_parts(job);
   ahead.use_threads(job.single ? 0 : job.length);
   for (int part = first; part <= last; ++part) {
     for (int next = part + 1; next < part + slots && next <= last; ++next) ahead.schedule(next);
@@ -270,6 +307,7 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
     ahead.release(part);
     if (!written) return encode_result::failed;
   }
+  if (recovery && !write_recovery_parts(job, *recovery)) return encode_result::failed;
   mark_success();
   return job.parts;
 }

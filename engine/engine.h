@@ -37,6 +37,9 @@ struct TooManyParts {
   int lines = 0;
 };
 extern TooManyParts too_many_parts;
+// Recovery parts the encoder writes beside the parts (qorva --recovery N);
+// 0 = none.
+extern int recovery_parts;
 
 // Runs the operation chosen by the file name's extension; returns its result.
 int pippo();

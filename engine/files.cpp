@@ -2,15 +2,18 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "common/crlf.h"
 #include "engine/code.h"
 #include "engine/engine.h"
 #include "engine/format.h"
@@ -123,6 +126,32 @@ bool sum_text(std::FILE* file, const char* filename, const char* s1, const char*
 
 }  // namespace
 
+namespace {
+
+// The CR LF text with the checksum line that write_crc_line would write
+// into it, worked out on the text in memory the way a reader of the file
+// works it out.
+std::string with_crc_line(std::string_view lines, const char* name, const char* s1, const char* s2) {
+  std::string text;
+  text.reserve(lines.size() + lines.size() / 32);
+  common::put_crlf(lines, [&text](char c) { text += c; });
+  const unique_file file(fmemopen(text.data(), text.size(), "rb"));
+  std::uint16_t crc;
+  if (!file || !sum_text(file.get(), name, s1, s2, crc)) return text;
+  const long at = std::ftell(file.get());
+  char line[16];
+  std::snprintf(line, sizeof line, "CRC %04X", crc);
+  if (at >= 0) text.replace(static_cast<std::size_t>(at), std::min<std::size_t>(8, text.size() - at), line);
+  return text;
+}
+
+}  // namespace
+
+bool write_guarded_text(staged_output& out, std::string_view text, const char* s1, const char* s2) {
+  const std::string bytes = with_crc_line(text, out.name().c_str(), s1, s2);
+  return std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() && out.commit() == 0;
+}
+
 int crc_file(const char* filename, const char* s1, const char* s2, int flag) {
   return flag == 0 ? write_crc_line(filename, s1, s2) : verify_crc_line(filename, s1, s2);
 }
@@ -203,7 +232,10 @@ std::string names_in_dir::existing(const std::string& name) {
   return found == by_lower_case_.end() ? exact : dir_ + found->second;
 }
 
-int test_file(std::FILE* stream, char* name, int flag, int namsize) {
+namespace {
+
+// test_file's question; -1 when it was refused ("Break." said).
+int ask_about(char* name, int flag, int namsize) {
   if (noquery) return 0;
   int result = 0;
   for (;;) {
@@ -230,8 +262,7 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
       if (!name[0]) {
         if (!flag) print("no\n");
         print("Break.\n");
-        if (stream) std::fclose(stream);
-        end_program(10);
+        return -1;
       }
     }
     print("\n");
@@ -239,14 +270,27 @@ int test_file(std::FILE* stream, char* name, int flag, int namsize) {
   }
 }
 
-void ask_before_replacing(const std::string& name) {
+}  // namespace
+
+int test_file(std::FILE* stream, char* name, int flag, int namsize) {
+  const int result = ask_about(name, flag, namsize);
+  if (result >= 0) return result;
+  if (stream) std::fclose(stream);
+  end_program(10);
+}
+
+bool may_overwrite(const std::string& name) {
   char query_name[kHeaderNameWidth + 1];
   std::snprintf(query_name, sizeof query_name, "%s", name.c_str());
-  test_file(nullptr, query_name, 0, kHeaderNameWidth);
+  return ask_about(query_name, 0, kHeaderNameWidth) >= 0;
+}
+
+void ask_overwrite(const std::string& name) {
+  if (!may_overwrite(name)) end_program(10);
 }
 
 unique_output open_asked_output(const std::string& name) {
-  ask_before_replacing(name);
+  ask_overwrite(name);
   return open_output(name.c_str());
 }
 
@@ -278,19 +322,44 @@ int copy_file(const char* destination, const char* source, std::uint32_t timesta
   return 0;
 }
 
+bool copy_bytes(int from, int to, std::uint64_t length) {
+  loff_t at = 0;
+  while (length > 0) {
+    const ssize_t n = ::copy_file_range(from, &at, to, nullptr, length, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+    if (n <= 0) return false;
+    length -= static_cast<std::uint64_t>(n);
+  }
+  // Where the kernel cannot copy between the two, through a buffer.
+  char block[kBufLen];
+  while (length > 0) {
+    const ssize_t got = ::pread(from, block, std::min<std::uint64_t>(length, sizeof block), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, block + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+    at += got;
+    length -= static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
 void replace(const char* old_name, const char* new_name, std::uint32_t timestamp) {
+  // The time first: a file that has taken its name is complete, date
+  // included, whenever the run ends.
+  if (timestamp)
+    if (const unique_file file{open_for_update(new_name)}) set_filetime(file.get(), timestamp);
   // A file put in its own place (an original named like its metafile) is
   // there already: deleting the old one would delete it.
-  if (!same_file(old_name, new_name)) {
-    std::remove(old_name);
-    if (std::rename(new_name, old_name) != 0) {
-      // Keep the new file unless its copy is safely in place.
-      if (copy_file(old_name, new_name, timestamp) == 0) std::remove(new_name);
-      return;
-    }
-  }
-  if (!timestamp) return;
-  if (const unique_file file{open_for_update(old_name)}) set_filetime(file.get(), timestamp);
+  if (same_file(old_name, new_name)) return;
+  std::remove(old_name);
+  // Keep the new file unless its copy is safely in place.
+  if (std::rename(new_name, old_name) != 0 && copy_file(old_name, new_name, timestamp) == 0) std::remove(new_name);
 }
 
 void kill_dest(std::FILE* input, std::FILE* output, const char* filename) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 
 #include "common/dos_time.h"
 #include "engine/output.h"
@@ -51,6 +52,13 @@ int crc_file(const char* filename, const char* s1, const char* s2, int flag);
 int write_crc_line(const char* filename, const char* s1, const char* s2);
 int verify_crc_line(const char* filename, const char* s1, const char* s2);
 
+// Writes the whole of a text file that carries a checksum line (an error
+// report, a correction file) and puts it under its name: text's "\n" line
+// ends become CR LF and the checksum line that write_crc_line would write
+// is filled in. False when a write failed; nothing is then left under the
+// name.
+bool write_guarded_text(staged_output& out, std::string_view text, const char* s1, const char* s2);
+
 // 0 when a file of that name exists, else 1. Never opens it: opening a
 // FIFO waits for a writer.
 int test_exist(const char* filename);
@@ -86,20 +94,27 @@ class names_in_dir {
 // after closing stream.
 int test_file(std::FILE* stream, char* name, int flag, int namsize);
 
-// The overwrite question for name (no new name offered; a refusal ends the
-// program), asked when something stands under name.
-void ask_before_replacing(const std::string& name);
+// The overwrite question for an output that may replace a file of that
+// name, with no new name offered: false when it was refused ("Break."
+// said); ask_overwrite ends the program then.
+bool may_overwrite(const std::string& name);
+void ask_overwrite(const std::string& name);
 
 // An output that may replace a file of that name: the overwrite question
-// first (no new name offered; a refusal ends the program), then the one
-// output path. Null when it cannot be opened.
+// first, then the one output path. Null when it cannot be opened.
 unique_output open_asked_output(const std::string& name);
 
 // Copies source to destination, giving it timestamp when that is not 0.
 // 0 done, 2 source cannot be opened; a failed write ends the program.
 int copy_file(const char* destination, const char* source, std::uint32_t timestamp);
 
-// Puts the file new_name in the place of old_name (rename, else copy).
+// Copies the first length bytes of the file open as from to the end of
+// the file open as to (in the kernel where it can). False when a read or
+// write failed.
+bool copy_bytes(int from, int to, std::uint64_t length);
+
+// Puts the file new_name in the place of old_name (rename, else copy),
+// giving it timestamp first when that is not 0.
 void replace(const char* old_name, const char* new_name, std::uint32_t timestamp);
 
 // Abandons a half-written output: closes both streams, deletes the file.

@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "engine/engine.h"
 #include "engine/output.h"
+#include "engine/recovery.h"
 #include "engine/state.h"
 #include "engine/work_ahead.h"
 
@@ -22,6 +23,7 @@ int parti;
 int missing_parts;
 int force;
 TooManyParts too_many_parts;
+int recovery_parts;
 std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
@@ -101,6 +103,7 @@ void show_output() {
 
 void end_program(int code) {
   work_ahead::stop_running();
+  recovery_parts_ahead::wait_running();
   remove_pending_outputs();
   host().exit(code);
   std::exit(code);  // a host hook must not return; make sure we never do
@@ -119,6 +122,7 @@ void reset() {
   missing_parts = 0;
   force = 0;
   too_many_parts = {};
+  recovery_parts = 0;
   endstr.reset();
   buflen = kBufLen;
   work_threads = kWorkThreads;

@@ -329,15 +329,31 @@ bool remove_leftover_metafile(const char* name) {
   return leftover && ::unlink(name) == 0;
 }
 
-int w_index_err(const m_index& index, int flag) {
+std::string error_report_name(const m_index& index) {
   const std::string base = received_base_name(index.filename);
-  if (base.empty()) {
+  return base.empty() ? base : base + ".err";
+}
+
+int write_error_report(const m_index& index) {
+  const std::string report_name = error_report_name(index);
+  if (report_name.empty()) {
     // The name is received data: it is not shown.
     print("\a\nThe index info names no usable file. Break.\n");
     return report_result::cant_open;
   }
-  if (flag == 0) {
-    const std::string metafile = existing_name("", base + ".qmf");
+  staged_output report(report_name);
+  if (!report.get()) {
+    print(cant, report_name.c_str());
+    return report_result::cant_open;
+  }
+  if (!write_guarded_text(report, error_report(index, report_name), kReportStart, kReportEnd)) write_failed();
+  return report_result::written;
+}
+
+int w_index_err(const m_index& index, int flag) {
+  const std::string report_name = error_report_name(index);
+  if (flag == 0 && !report_name.empty()) {
+    const std::string metafile = existing_name("", received_base_name(index.filename) + ".qmf");
     unique_file meta(open_for_update(metafile.c_str()));
     if (!meta) {
       print(cant, metafile.c_str());
@@ -346,20 +362,8 @@ int w_index_err(const m_index& index, int flag) {
     write_index_info(meta.get(), index);
     if (std::fclose(meta.release()) != 0) write_failed();
   }
-  const std::string report_name = base + ".err";
-  unique_output report = open_asked_output(report_name);
-  if (!report) {
-    print(cant, report_name.c_str());
-    return report_result::cant_open;
-  }
-  {
-    // A report cut short by a failed write is not left to be sent.
-    const pending_output unfinished(report_name, report.get());
-    put_text(report.get(), error_report(index, report_name));
-    if (close_output(report) != 0) write_failed();
-  }
-  write_crc_line(report_name.c_str(), kReportStart, kReportEnd);
-  return report_result::written;
+  if (!report_name.empty()) ask_overwrite(report_name);
+  return write_error_report(index);
 }
 
 int make_new_err(const char* name) {

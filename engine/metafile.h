@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/operations.h"
 
@@ -75,5 +76,11 @@ bool remove_leftover_metafile(const char* name);
 // A report_result: cant_open after a message when the metafile cannot be
 // opened, the report cannot be created or index.filename names no file.
 int w_index_err(const m_index& index, int flag);
+
+// The error report's name (NAME.err); empty when index.filename names no
+// file.
+std::string error_report_name(const m_index& index);
+// The report that w_index_err writes, without the question before it.
+int write_error_report(const m_index& index);
 
 }  // namespace engine

@@ -98,6 +98,33 @@ std::FILE* stream_for(int fd, const char* mode) {
   return file;
 }
 
+// The errno of a name that no output may take (a directory, a pipe, a
+// device), else 0.
+int refused_name(const char* name) {
+  struct stat status;
+  if (::lstat(name, &status) != 0 || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+std::string directory_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
+// The name under which an open file can be linked into a directory.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in dir, which linkat can name later; -1 where the
+// file system or the missing /proc cannot give one.
+int open_unnamed(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::stat(descriptor_path(fd).c_str(), &status) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 std::vector<const pending_output*>& pending() {
   static std::vector<const pending_output*> outputs;
   return outputs;
@@ -145,6 +172,45 @@ void pending_output::remove_if_unchanged() const {
   struct stat status;
   if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
     ::unlink(name_.c_str());
+}
+
+staged_output::staged_output(std::string name) : name_(std::move(name)) {
+  if (const int error = refused_name(name_.c_str())) {
+    errno = error;
+    return;
+  }
+  if (const int fd = open_unnamed(directory_of(name_)); fd >= 0) {
+    file_ = unique_output(stream_for(fd, "wb"), output_closer{false});
+    unnamed_ = file_ != nullptr;
+    return;
+  }
+  file_ = open_output(name_.c_str());
+  if (file_) written_.emplace(name_, file_.get());
+}
+
+staged_output::~staged_output() {
+  file_.reset();
+  if (written_) written_->remove_if_unchanged();
+}
+
+int staged_output::commit() {
+  if (!unnamed_) {
+    const int result = close_output(file_);
+    if (result == 0) written_.reset();
+    return result;
+  }
+  if (std::fflush(file_.get()) != 0) return EOF;
+  const std::string path = descriptor_path(::fileno(file_.get()));
+  // Another run may put a file under the name between the two steps.
+  for (int tries = 0; ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0; ++tries) {
+    if (errno != EEXIST || tries == 3) return EOF;
+    if (const int error = refused_name(name_.c_str())) {
+      errno = error;
+      return EOF;
+    }
+    if (::unlink(name_.c_str()) != 0 && errno != ENOENT) return EOF;
+  }
+  return close_output(file_);
 }
 
 void remove_pending_outputs() {

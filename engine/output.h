@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -63,6 +64,40 @@ class pending_output {
   std::string name_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+};
+
+// An output that takes its name only once it is complete (an error
+// report, a correction file, a corrected original): written into an
+// unnamed file of the current directory and linked under its name by
+// commit(), so that a run that ends anywhere before leaves nothing half
+// written under the name. The name's rules are those of open_output: a
+// link or a file with other links there is replaced, never written
+// through; a directory or another special file stops it. Where the file
+// system has no unnamed files the name itself is written, as open_output
+// writes it. The stream reads as well as writes.
+class staged_output {
+ public:
+  explicit staged_output(std::string name);
+  ~staged_output();  // unless committed, nothing stays under the name
+  staged_output(const staged_output&) = delete;
+  staged_output& operator=(const staged_output&) = delete;
+
+  // Null with errno set when the output cannot be opened.
+  std::FILE* get() const { return file_.get(); }
+  const std::string& name() const { return name_; }
+  // False where the name itself is being written.
+  bool unnamed() const { return unnamed_; }
+
+  // Flushes and closes the output and puts it under its name. An earlier
+  // file of that name is removed just before: in the one step between the
+  // two, the name is free, never half written. 0, or EOF with errno set.
+  int commit();
+
+ private:
+  std::string name_;
+  unique_output file_;
+  bool unnamed_ = false;
+  std::optional<pending_output> written_;  // the name, where it is written itself
 };
 
 // Removes every pending output; the engine calls it before it ends the

@@ -71,6 +71,7 @@ struct received_set {
   bool lacks_parts = false;  // neither found nor here already
   int lines = 0;             // possible data lines in the copies kept
   bool parts_here = false;   // from an earlier scan
+  bool has_recovery = false;  // recovery parts were found for it
 
   explicit received_set(const found_part& first)
       : reference(&first),
@@ -135,7 +136,7 @@ class station {
     print("\n--------\nScanning\n--------\n\n");
     for (const std::string& file : files_under(names)) read(file);
     print_totals();
-    if (found_.parts.empty() && found_.texts.empty()) {
+    if (found_.parts.empty() && found_.texts.empty() && found_.recovery.empty()) {
       print("\aNo QORVA part, error report or correction file found.\n");
       status_.note(kNothingFound);
       return status_.value();
@@ -146,12 +147,14 @@ class station {
       piece_writer writer(found_bytes());
       writer_ = &writer;
       for (received_set& set : sets_) write_set(set);
+      write_lone_recovery();
       write_reports();
       write_corrections();
       writer.finish();  // the decoder reads every file whole
       writer_ = nullptr;
     }
     for (received_set& set : sets_) decode(set);
+    for (const std::string& base : lone_recovery_) decode_from_recovery(base);
     apply_corrections();
     return status_.value();
   }
@@ -194,9 +197,11 @@ class station {
   void print_totals() const {
     const auto reports = std::count_if(found_.texts.begin(), found_.texts.end(),
                                        [](const found_text& t) { return t.kind == text_kind::error_report; });
-    print("Read %zu files, %lld bytes: parts %zu, error reports %ld, correction files %ld.\n", files_read_,
+    print("Read %zu files, %lld bytes: parts %zu, error reports %ld, correction files %ld", files_read_,
           static_cast<long long>(bytes_read_), found_.parts.size(), static_cast<long>(reports),
           static_cast<long>(found_.texts.size()) - static_cast<long>(reports));
+    if (!found_.recovery.empty()) print(", recovery parts %zu", found_.recovery.size());
+    print(".\n");
   }
 
   // Parts whose headers agree make one set. Of sets that would write the
@@ -241,13 +246,16 @@ class station {
       }
     }
     writer_->finish();
+    const std::vector<int> recovery = write_recovery(set.reference->base, set.reference, set.written);
     let_go_of(set);
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
     if (!missing.empty()) print("; missing %s", number_ranges(missing).c_str());
+    if (!recovery.empty()) print("; recovery parts %s", number_ranges(recovery).c_str());
     print(".\n");
     if (!missing.empty()) print_map(set);
+    set.has_recovery = !recovery.empty();
     set.lacks_parts = !missing.empty();
     set.parts_here = !here.empty();
   }
@@ -278,6 +286,51 @@ class station {
       map += tally.lost > 0 ? '-' : tally.repaired > 0 ? 'r' : '+';
     }
     print("'%s' map: %s\n", received_file_name(set.reference->filename).c_str(), map.c_str());
+  }
+
+  // The recovery parts found for the set named base (of the shape of
+  // reference, a part found of it, when there is one), each number once
+  // (the first copy), written as BASE.q01 ...: their numbers. written is
+  // cleared when one cannot be.
+  std::vector<int> write_recovery(const std::string& base, const found_part* reference, bool& written) {
+    std::vector<int> numbers;
+    for (const found_recovery& piece : found_.recovery) {
+      const recovery_header& h = piece.header;
+      if (piece.base != base || std::find(numbers.begin(), numbers.end(), h.number) != numbers.end()) continue;
+      if (reference && (h.parts != reference->parts || h.length != reference->length ||
+                        h.splitsize != reference->splitsize))
+        continue;
+      const std::vector<std::string_view> pieces{piece.text};
+      written = write_piece(recovery_file_name(base, h.number), pieces) && written;
+      writer_->finish();
+      numbers.push_back(h.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+
+  // Recovery parts of a set of which no part was found: enough of them
+  // give the whole set.
+  void write_lone_recovery() {
+    for (const found_recovery& piece : found_.recovery) {
+      const std::string& base = piece.base;
+      if (std::any_of(sets_.begin(), sets_.end(), [&](const received_set& s) { return s.reference->base == base; }) ||
+          std::find(lone_recovery_.begin(), lone_recovery_.end(), base) != lone_recovery_.end())
+        continue;
+      bool written = true;
+      const std::vector<int> numbers = write_recovery(base, nullptr, written);
+      print("'%s': no part found; recovery parts %s.\n", received_file_name(to_lower(piece.header.hdrname)).c_str(),
+            number_ranges(numbers).c_str());
+      if (written)
+        lone_recovery_.push_back(base);
+      else
+        status_.note(kCantOpen);
+    }
+  }
+
+  void decode_from_recovery(const std::string& base) {
+    decoded_.push_back(base);
+    status_.note(control_decode(base.c_str()));
   }
 
   // The last report of each name whose checksum holds, else the last one.
@@ -376,7 +429,7 @@ class station {
       return;
     }
     // Headers alone are no file: decoding them would only list every line.
-    if (set.lines == 0 && !set.parts_here) {
+    if (set.lines == 0 && !set.parts_here && !set.has_recovery) {
       print("'%s': no data line found; nothing to decode.\n", name.c_str());
       status_.note(kPartsMissing);
       return;
@@ -390,7 +443,8 @@ class station {
       status_.note(decode_result::lines_missing);
       return;
     }
-    if (set.lacks_parts && !missing_parts) {
+    // With recovery parts the decoder restores what it can of the parts missing.
+    if (set.lacks_parts && !missing_parts && !set.has_recovery) {
       print("'%s': get the missing parts, or decode without them with --missing-parts.\n", name.c_str());
       status_.note(kPartsMissing);
       return;
@@ -414,6 +468,7 @@ class station {
   std::vector<received_set> sets_;
   std::vector<std::string> corrected_, decoded_;
   std::unordered_map<std::string, std::string> here_;  // names_here()
+  std::vector<std::string> lone_recovery_;  // bases of sets found as recovery parts alone
   scan_status status_;
   std::size_t files_read_ = 0;
   std::int64_t bytes_read_ = 0;

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   const fs::path root = fs::absolute(argv[1]);
   SeedDir decode(root, "fuzz_decode"), correct(root, "fuzz_correct"), correct_meta(root, "fuzz_correct_meta"),
       read_index(root, "fuzz_read_index"), crc_file(root, "fuzz_crc_file"), report(root, "fuzz_error_report"),
-      read_tb(root, "fuzz_read_tb"), my_fgets(root, "fuzz_my_fgets"), scan(root, "fuzz_scan");
+      read_tb(root, "fuzz_read_tb"), my_fgets(root, "fuzz_my_fgets"), scan(root, "fuzz_scan"),
+      recovery(root, "fuzz_recovery");
 
   for (const fuzz::TransferShape& shape : kShapes) {
     fuzz::Transfer t = fuzz::make_transfer(shape);
@@ -99,5 +100,15 @@ int main(int argc, char** argv) {
     scan.add(capture);
   }
   for (const char* text : kTemplates) read_tb.add(text);
+  // Three parts and two recovery parts: all of them, part 1 lost, and parts
+  // 1 and 3 lost (an empty file is one that never arrived).
+  std::vector<std::string> set = fuzz::recovery_set(fuzz::kThreeParts, 2);
+  recovery.add(fuzz::join_files(set));
+  // The scan on a capture of them with part 2 lost.
+  scan.add(set[0] + "73\r\n" + set[2] + set[3] + "From: QQ0QQQ\r\n" + set[4]);
+  set[0].clear();
+  recovery.add(fuzz::join_files(set));
+  set[2].clear();
+  recovery.add(fuzz::join_files(set));
   return 0;
 }

@@ -182,6 +182,17 @@ bool still_planted(std::string_view name) {
   return false;
 }
 
+void expect_decode_state(int result) {
+  constexpr int kComplete = 0, kIncomplete = 11;
+  constexpr int kFailures[] = {2, 3, 4, 5, 8, 9};
+  bool metafile = false;
+  for (const auto& entry : fs::directory_iterator(".")) metafile = metafile || entry.path().extension() == ".qmf";
+  bool failed = false;
+  for (int failure : kFailures) failed = failed || result == failure;
+  if ((result == kComplete || failed) && metafile) fail("decode result " + std::to_string(result) + " left a metafile");
+  if (result == kIncomplete && !metafile) fail("an incomplete decode left no metafile");
+}
+
 void end_input() {
   WorkDir& dir = work_dir();
   check_planted_links();
@@ -214,9 +225,10 @@ void expect_disk_use_within(std::size_t input_size) {
     fail("disk use of " + std::to_string(used) + " bytes for " + std::to_string(input_size) + " received");
 }
 
-int run_engine(std::initializer_list<std::string_view> args) {
+int run_engine(std::initializer_list<std::string_view> args, int recovery_parts) {
   engine::reset();
   engine::set_host(quiet_host());
+  engine::recovery_parts = recovery_parts;
   int row = 1;
   for (std::string_view arg : args) {
     std::size_t n = std::min(arg.size(), std::size_t(engine::kArgWidth - 1));

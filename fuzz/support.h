@@ -53,7 +53,14 @@ void plant_links(std::initializer_list<std::string_view> names);
 // not replaced it with a file of its own).
 bool still_planted(std::string_view name);
 
-// Runs the engine's entry point with these rows 1 onward.
-int run_engine(std::initializer_list<std::string_view> args);
+// Runs the engine's entry point with these rows 1 onward (an encode writing
+// that many recovery parts too).
+int run_engine(std::initializer_list<std::string_view> args, int recovery_parts = 0);
+
+// A decode ends in one of three states: complete (no metafile left),
+// incomplete (the metafile kept) or failed (the metafile removed). The
+// metafile takes the name the headers give the original file, whatever the
+// part files are called.
+void expect_decode_state(int result);
 
 }  // namespace fuzz

@@ -78,6 +78,20 @@ std::string correction_name(std::size_t n) {
   return n == 0 ? std::string(kBaseName) + ".cor" : hex_suffix('c', n);
 }
 
+std::string recovery_name(int number) { return hex_suffix('q', static_cast<std::size_t>(number)); }
+
+std::vector<std::string> recovery_set(const TransferShape& shape, int count) {
+  enter_work_dir();
+  write_original(original_bytes(shape.length));
+  const int parts = run_engine({kOriginalName, "-Y", "-S", std::to_string(shape.lines_per_part)}, count);
+  if (parts < 1) fail("encoding with recovery parts", parts);
+  std::vector<std::string> files;
+  for (int p = 1; p <= parts; ++p) files.push_back(read_file(part_name(p, parts)));
+  for (int r = 1; r <= count; ++r) files.push_back(read_file(recovery_name(r)));
+  end_input();
+  return files;
+}
+
 Transfer make_transfer(const TransferShape& shape) {
   enter_work_dir();
   Transfer t;

@@ -47,4 +47,11 @@ std::string part_name(std::size_t number, std::size_t parts);
 // The n-th file (from 0) of a correction set: orig.cor, orig.c01 ...
 std::string correction_name(std::size_t n);
 
+// Recovery part number (from 1): orig.q01 ...
+std::string recovery_name(int number);
+
+// The parts of the original of this shape and `count` recovery parts of
+// them, as the encoder writes them.
+std::vector<std::string> recovery_set(const TransferShape& shape, int count);
+
 }  // namespace fuzz

@@ -26,6 +26,7 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr std::string_view kScan = "--scan";
 constexpr std::string_view kMissingParts = "--missing-parts";
+constexpr std::string_view kRecovery = "--recovery";
 constexpr std::string_view kHelp = "--help";
 constexpr std::string_view kVersionOption = "--version";
 
@@ -53,6 +54,9 @@ constexpr const char* kUsage =
     "  -f          apply correction files whose file time differs from the\n"
     "              metafile's, after the warning (the sender's copy of the file\n"
     "              got a new time from a copy, an archive or a backup)\n"
+    "  --recovery N  also write N recovery parts (name.q01 onward); decoded\n"
+    "              beside the parts, they restore any N lost parts, or lost\n"
+    "              lines up to N at each line position of the parts\n"
     "  --missing-parts  decode a set with whole parts missing: their lines are\n"
     "              missing lines, listed in the error report\n"
     "  --scan FILE|DIR...  find every part, error report and correction file in\n"
@@ -172,7 +176,8 @@ const char* unknown_long_option(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!is_long_option(argv[i]) || (i > 1 && engine::takes_value(argv[i - 1]))) continue;
     const std::string_view arg = argv[i];
-    if (arg != kScan && arg != kMissingParts && arg != kHelp && arg != kVersionOption) return argv[i];
+    if (arg != kScan && arg != kMissingParts && arg != kRecovery && arg != kHelp && arg != kVersionOption)
+      return argv[i];
   }
   return nullptr;
 }
@@ -204,15 +209,28 @@ void explain_too_many_parts() {
                t.file.c_str(), parts_needed, t.lines, per_part, (lines + per_part - 1) / per_part, per_part);
 }
 
-// --missing-parts may stand anywhere; the engine's argument vector never
-// sees it. Returns the new argument count.
-int take_missing_parts(int argc, char** argv) {
+// A count of recovery parts, 1 to 255 (the encoder cuts it to what the set
+// allows); 0 when the text is none.
+int recovery_count(const char* text) {
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  return *text && *end == '\0' && count >= 1 && count <= 255 ? static_cast<int>(count) : 0;
+}
+
+// --missing-parts and --recovery N may stand anywhere; the engine's argument
+// vector never sees them. Returns the new argument count, or -1 for a
+// --recovery without a count.
+int take_long_options(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (kMissingParts == argv[i])
+    if (kMissingParts == argv[i]) {
       engine::missing_parts = 1;
-    else
+    } else if (kRecovery == argv[i]) {
+      if (i + 1 == argc || !(engine::recovery_parts = recovery_count(argv[i + 1]))) return -1;
+      ++i;
+    } else {
       argv[kept++] = argv[i];
+    }
   }
   return kept;
 }
@@ -268,7 +286,8 @@ int main(int argc, char** argv) {
     std::fputs(kVersion, stdout);
     return 0;
   }
-  argc = take_missing_parts(argc, argv);
+  argc = take_long_options(argc, argv);
+  if (argc < 0) return usage_error("--recovery needs a count of 1 to 255");
   if (argc >= 2 && kScan == argv[1]) {
     set_up_output();
     const int status = scan_command(argc, argv);

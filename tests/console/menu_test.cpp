@@ -57,6 +57,16 @@ TEST_F(MenuTest, StartScreenBeepsTwiceAndPausesUnlessQuiet) {
   EXPECT_EQ(headless::beeps(), 0);
 }
 
+// Without a work directory zoq says so on the start screen and waits, even
+// on a quiet start, before the operator fills in the menu.
+TEST_F(MenuTest, StartWithoutAWorkDirectorySaysSoFirst) {
+  TempDir::write(cp437::to_utf8(dispatch::kWorkDir), "a file in the way");
+  headless::probe([] { EXPECT_EQ(headless::now(), kStart + 3); });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+  EXPECT_EQ(TempDir::read(cp437::to_utf8(dispatch::kWorkDir)), "a file in the way");
+}
+
 TEST_F(MenuTest, SettingsFileSetsCallsignAndSplitSize) {
   const struct {
     const char* content;  // nullptr: no file
@@ -125,6 +135,19 @@ TEST_F(MenuTest, F2WithAFieldMissingBeepsOnce) {
   EXPECT_TRUE(headless::script_done());
 }
 
+// zoq --recovery N: the kind of job says so before F2, at start and when
+// the marker comes back to its row.
+TEST_F(MenuTest, RecoveryPartsAreShownWithTheKindOfJob) {
+  console::recovery_parts = 2;
+  const std::string shown = "Selezione tipo di lavoro   : Invio Programma in parti(Split) + 2 Recovery";
+  headless::probe([&] { EXPECT_EQ(status_line(), shown); });
+  headless::keys({key::kDown, key::kUp});
+  headless::probe([&] { EXPECT_EQ(status_line(), shown); });
+  headless::keys({key::kEsc});
+  EXPECT_EQ(run_zoq(), 1);
+  EXPECT_TRUE(headless::script_done());
+}
+
 // The DOS programs beside zoq first, the last one found winning; without
 // any, a Linux mailbox's configuration (FBBCONF here); --import before all.
 TEST_F(MenuTest, DetectionTakesTheLastProgramFoundThenALinuxMailbox) {
@@ -186,7 +209,7 @@ TEST_F(MenuTest, UscitaRemovesTheWorkFilesAndGivesTheScreenBack) {
   headless::keys({key::kEsc});
   EXPECT_EQ(run_zoq(), 1);
   EXPECT_FALSE(fs::exists(work));
-  EXPECT_FALSE(fs::exists(dispatch::kStagingFile));
+  EXPECT_EQ(TempDir::read(dispatch::kStagingFile), "staged") << "messages an earlier job could not hand over";
   EXPECT_TRUE(fs::exists("KEEP.TXT"));
   for (int y = 1; y <= kScreenHeight; ++y) EXPECT_EQ(row_text(y), std::string(80, ' ')) << "row " << y;
   EXPECT_EQ(cursor_shape(), kCursorNormal);

@@ -33,7 +33,7 @@ TEST_F(HandOverTest, EachOutputTypeFeedsItsImportFile) {
     if (c.before) TempDir::write(c.file, c.before);
     TempDir::write(kStagingFile, "new");
     EXPECT_EQ(import_file(c.hh), c.file);
-    ASSERT_EQ(hand_over(c.hh), Appended::done) << c.hh;
+    ASSERT_EQ(hand_over(c.hh, kStagingFile), Appended::done) << c.hh;
     EXPECT_EQ(TempDir::read(c.file), c.after) << c.hh;
     EXPECT_EQ(fs::exists(kStagingFile), c.hh != 5) << c.hh;
   }
@@ -42,7 +42,7 @@ TEST_F(HandOverTest, EachOutputTypeFeedsItsImportFile) {
 TEST_F(HandOverTest, ExistingImportFileIsFoundWhateverItsCase) {
   TempDir::write("mail.in", "old|");
   TempDir::write(kStagingFile, "new");
-  ASSERT_EQ(hand_over(2), Appended::done);
+  ASSERT_EQ(hand_over(2, kStagingFile), Appended::done);
   EXPECT_EQ(TempDir::read("mail.in"), "old|new");
   EXPECT_FALSE(fs::exists("MAIL.IN"));
 }
@@ -80,7 +80,7 @@ TEST_F(HandOverTest, LinksAndSpecialFilesUnderTheImportName) {
     }
     TempDir::write(kStagingFile, "new");
 
-    EXPECT_EQ(hand_over(c.hh), c.result) << plant << " " << c.hh;
+    EXPECT_EQ(hand_over(c.hh, kStagingFile), c.result) << plant << " " << c.hh;
 
     const std::string what = plant + " under " + name;
     if (c.target_after) {

@@ -107,7 +107,7 @@ TEST_F(LinuxMailboxTest, OnlyImportInFbbFeedsTheLinuxMailbox) {
     for (const char* name : {"mail/mail.in", "MAIL.IN", "TSTHOST.IN", "QVX.OK"}) fs::remove(name);
     TempDir::write(kStagingFile, "messages");
     EXPECT_EQ(import_file(c.hh, linux_import), c.file);
-    ASSERT_EQ(hand_over(c.hh, linux_import), Appended::done) << c.hh;
+    ASSERT_EQ(hand_over(c.hh, kStagingFile, linux_import), Appended::done) << c.hh;
     EXPECT_EQ(TempDir::read(c.file), "messages") << c.hh;
     for (const char* name : {"mail/mail.in", "MAIL.IN", "TSTHOST.IN", "QVX.OK"})
       EXPECT_EQ(fs::exists(name), std::string(name) == c.file) << c.hh << " " << name;

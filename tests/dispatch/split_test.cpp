@@ -1,7 +1,11 @@
 #include "dispatch/split.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -416,6 +420,38 @@ TEST_F(SplitTest, PartsCutOutOfTheMailDecodeToTheOriginal) {
   }
 }
 
+// A bulletin with two recovery messages after its three file messages: a
+// station that lost two of the file messages still decodes it.
+TEST_F(SplitTest, RecoveryMessagesFollowTheFileMessages) {
+  const std::string original = make_file("PROGRAM.ZIP", 12000);
+  choose("PROGRAM.ZIP", 5850);
+  job.recovery = 2;
+  job.start_time = 694701296;
+  EXPECT_EQ(run(), 1);
+  const std::string mail = TempDir::read("MAIL.IN");
+  const std::size_t last_part = mail.find("ZOQ PROGRAM.ZIP 3/3 UTIL-IBM <+QVX\r\n");
+  const std::size_t first = mail.find("SB QSPLIT @ITA < QQ1ABC\r\nZOQ PROGRAM.ZIP Recovery 1/2 UTIL-IBM <+QVX\r\n");
+  const std::size_t second = mail.find("SB QSPLIT @ITA < QQ1ABC\r\nZOQ PROGRAM.ZIP Recovery 2/2 UTIL-IBM <+QVX\r\n");
+  ASSERT_NE(last_part, std::string::npos);
+  EXPECT_TRUE(last_part < first && first < second && second != std::string::npos);
+  EXPECT_NE(mail.find("\r\nRecovery part 2/2 of the PROGRAM.ZIP\r\n\r\n rcv_qv. 002/002 PROGRAM.ZIP "), std::string::npos);
+  EXPECT_EQ(TempDir::read("QVX.LOG"),
+            "Send PROGRAM.ZIP     from Call  QQ1ABC in Time Mon Jan 06 12:34:56 1992 with 2 recovery parts\n");
+  EXPECT_EQ(directory(), (std::set<std::string>{"PROGRAM.ZIP", "MAIL.IN", "QVX.LOG", "rogramp.qvl"}));
+
+  cut_parts(mail, "received");
+  for (std::size_t at = mail.find("\r\nRecovery part "); at != std::string::npos;
+       at = mail.find("\r\nRecovery part ", at + 1)) {
+    const std::size_t body = mail.find("\r\n\r\n", at + 2) + 4;
+    const std::string name = "received/program.q0" + std::string(1, mail[at + 16]);
+    TempDir::write(name, mail.substr(body, mail.find("\r\n/EX\r\n\r\n", body) - body));
+  }
+  fs::remove("received/program.p01");
+  fs::remove("received/program.p03");
+  ASSERT_EQ(std::system("cd received && " QORVA_BIN " program >/dev/null"), 0);
+  EXPECT_EQ(TempDir::read("received/program.zip"), original);
+}
+
 // Files a received mail or another program left under the names the
 // job's own files would have: the job neither replaces nor deletes them.
 TEST_F(SplitTest, FilesNamedLikeTheJobsOwnStayAsTheyAre) {
@@ -634,6 +670,89 @@ TEST_F(SplitTest, FullDiskBeforeTheStagingFileLeavesNothing) {
     EXPECT_EQ(finish(), 1);
   }
   EXPECT_EQ(directory(), std::set<std::string>{"PROGRAM.ZIP"});
+}
+
+// The test's directory on a small file system of its own: a tmpfs in a
+// mount namespace of the test process, gone with the process. False where
+// the process may not mount one.
+bool own_small_disk(const fs::path& dir) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
+  fs::current_path(dir);
+  return true;
+}
+
+// Takes all the free room of the current file system but `room` bytes.
+void leave_room(std::uintmax_t room) {
+  fs::remove("filler");
+  const std::uintmax_t free = fs::space(".").available;
+  if (free <= room) return;
+  const int fd = open("filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(posix_fallocate(fd, 0, static_cast<off_t>(free - room)), 0);
+  close(fd);
+}
+
+// Mailbox text without the stop line of the encoded info file, which
+// carries the info file's time: the file is made anew by each job.
+std::string without_info_time(std::string text) {
+  const std::size_t at = text.find(" stop_qv. (ROGRAMP.QVL)");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+  return text;
+}
+
+// A disk that fills up at any point of the job: the job is sent whole (and
+// logged) or not at all (the import file as it was, no log record, a
+// message), and the same job sent again once there is room goes out whole,
+// once.
+TEST_F(SplitTest, FullDiskAtAnyPointSendsWholeOrNothingAndTheRerunSendsIt) {
+  if (!own_small_disk(dir.path())) GTEST_SKIP() << "no tmpfs can be mounted here";
+  make_file("PROGRAM.ZIP", 12000);
+  choose("PROGRAM.ZIP", 5850);
+  const std::string earlier(3000, 'm');
+  const auto fresh_mailbox = [&] {
+    for (const char* name : {"MAIL.IN", "QVX.LOG", "QVX_____.OK"}) fs::remove(name);
+    TempDir::write("MAIL.IN", earlier);
+  };
+  fresh_mailbox();
+  ASSERT_EQ(run_job(), Sent::yes);
+  EXPECT_EQ(finish(), 1);
+  const std::string sent = without_info_time(TempDir::read("MAIL.IN").substr(earlier.size()));
+  const std::string record = TempDir::read("QVX.LOG");
+  ASSERT_GT(sent.size(), 12000u);
+
+  int failed_at_the_append = 0, failed_before = 0;
+  for (std::uintmax_t room = 0; room < 4 * sent.size(); room += 2048) {
+    SCOPED_TRACE(room);
+    fresh_mailbox();
+    leave_room(room);
+    const Sent outcome = run_job();
+    const bool at_the_append = on_screen("Can't write MAIL.IN: the messages stay in QVX_____.OK. Break.");
+    const bool said = at_the_append || on_screen("nothing sent. Break.");
+    EXPECT_EQ(finish(), 1);
+    if (outcome == Sent::yes) {
+      EXPECT_EQ(without_info_time(TempDir::read("MAIL.IN")), earlier + sent);
+      EXPECT_EQ(TempDir::read("QVX.LOG"), record);
+      continue;
+    }
+    EXPECT_EQ(TempDir::read("MAIL.IN"), earlier) << "nothing half appended";
+    EXPECT_FALSE(fs::exists("QVX.LOG"));
+    EXPECT_EQ(outcome, at_the_append ? Sent::left_in_staging : Sent::no);
+    EXPECT_EQ(fs::exists("QVX_____.OK") ? without_info_time(TempDir::read("QVX_____.OK")) : "",
+              at_the_append ? sent : "");
+    EXPECT_TRUE(said);
+    (at_the_append ? failed_at_the_append : failed_before) += 1;
+
+    fs::remove("filler");
+    platform::reset_screen();
+    ASSERT_EQ(run_job(), Sent::yes) << "sent again once there is room";
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(without_info_time(TempDir::read("MAIL.IN")), earlier + sent);
+    EXPECT_EQ(TempDir::read("QVX.LOG"), record);
+    EXPECT_FALSE(fs::exists("\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86\xC3\x86.DIR"));
+  }
+  EXPECT_GT(failed_at_the_append, 0);
+  EXPECT_GT(failed_before, 0);
 }
 
 // Ctrl-C during the job is taken where a step has ended: the step it came

@@ -39,19 +39,7 @@ keys "PS1='$ '" Enter
 send() {
   keys "clear; FBBCONF='$FBBCONF' '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
   wait_for "Type select  : Import in FBB"
-  keys Down Down Down Enter
-  browse_to "$dos_work" PROGRAM.ZIP
-  wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
-  keys Down Enter
-  wait_for "NEW Label:"
-  keys "$1" Enter
-  wait_for "Label        : "
-  keys Down Down Enter
-  wait_for "Type-Category"
-  keys Down Enter
-  wait_for "Type file    : 4DOS"
-  keys F2
-  wait_for "EXIT=1"
+  send_program_zip "$1"
 }
 
 send "first send"

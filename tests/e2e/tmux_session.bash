@@ -59,6 +59,24 @@ pick() {
   done
   fail "no row $1 after 60 pages"
 }
+# One job from zoq's menu, on its first row: PROGRAM.ZIP of C:\TMP\$dos_work
+# (three parts), the label $1, the category after _PRIVAT_, F2; returns
+# once zoq has ended.
+send_program_zip() {
+  keys Down Down Down Enter
+  browse_to "$dos_work" PROGRAM.ZIP
+  wait_for "Files Select : C:\\TMP\\$dos_work\\PROGRAM.ZIP 11k 3 Parts"
+  keys Down Enter
+  wait_for "NEW Label:"
+  keys "$1" Enter
+  wait_for "Label        : "
+  keys Down Down Enter
+  wait_for "Type-Category"
+  keys Down Enter
+  wait_for "Type file    : 4DOS"
+  keys F2
+  wait_for "EXIT=1"
+}
 # From the browser's listing of C:\ through C:\TMP\ and its subdirectory $1
 # (a DOS name) to the row $2, taken with Enter.
 browse_to() {

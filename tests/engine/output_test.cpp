@@ -119,3 +119,42 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
 }
 
 }  // namespace
+
+// A staged output holds its name back until it is complete: a write that
+// fails or a run that ends before the commit leaves the old file (or no
+// file) under the name; links there are replaced, never written through;
+// a directory there stops it.
+TEST(OutputTest, StagedOutputTakesItsNameOnlyWhenComplete) {
+  TempDir dir;
+  TempDir::write("old.err", "the old report");
+  {
+    engine::staged_output out("old.err");
+    ASSERT_NE(out.get(), nullptr);
+    EXPECT_TRUE(out.unnamed());
+    std::fputs("half a new rep", out.get());
+    std::fflush(out.get());
+    EXPECT_EQ(TempDir::read("old.err"), "the old report") << "while it is written";
+  }
+  EXPECT_EQ(TempDir::read("old.err"), "the old report") << "never committed";
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "nothing else left";
+
+  fs::create_directory("elsewhere");
+  TempDir::write("elsewhere/victim", "precious");
+  fs::create_symlink("elsewhere/victim", "sym.cor");
+  fs::create_hard_link("elsewhere/victim", "hard.c01");
+  for (const char* name : {"old.err", "sym.cor", "hard.c01", "new.err"}) {
+    SCOPED_TRACE(name);
+    engine::staged_output out(name);
+    ASSERT_NE(out.get(), nullptr);
+    std::fputs("complete", out.get());
+    ASSERT_EQ(out.commit(), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_EQ(TempDir::read(name), "complete");
+  }
+  EXPECT_EQ(TempDir::read("elsewhere/victim"), "precious");
+
+  fs::create_directory("dir.err");
+  engine::staged_output refused("dir.err");
+  EXPECT_EQ(refused.get(), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+}
