@@ -1,5 +1,6 @@
 #include "engine/files.h"
 
+#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -202,16 +202,35 @@ int test_exist(const char* filename) {
   return stat(filename, &info) == 0 ? 0 : 1;
 }
 
+namespace {
+
+// Calls take(entry name) for each entry of dir (empty: the current
+// directory) until it returns true. readdir, not std::filesystem: a store
+// of thousands of part files is listed for each name looked up that is not
+// there, and building a path for every entry cost more than the listing.
+template <typename Take>
+void for_each_entry(const std::string& dir, Take take) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && take(entry->d_name)) break;
+  }
+  closedir(listing);
+}
+
+}  // namespace
+
 std::string existing_name(const std::string& dir, const std::string& name) {
   std::string exact = dir + name;
   if (test_exist(exact.c_str()) == 0) return exact;
-  std::error_code error;
-  namespace fs = std::filesystem;
-  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return dir + candidate;
-  }
-  return exact;
+  std::string found = exact;
+  for_each_entry(dir, [&](const char* entry) {
+    if (strcasecmp(entry, name.c_str()) != 0) return false;
+    found = dir + entry;
+    return true;
+  });
+  return found;
 }
 
 std::string names_in_dir::existing(const std::string& name) {
@@ -220,13 +239,10 @@ std::string names_in_dir::existing(const std::string& name) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!listed_) {
     listed_ = true;
-    std::error_code error;
-    namespace fs = std::filesystem;
-    for (fs::directory_iterator it(dir_.empty() ? "." : dir_, error), end; !error && it != end;
-         it.increment(error)) {
-      std::string entry = it->path().filename().string();
+    for_each_entry(dir_, [this](const char* entry) {
       by_lower_case_.emplace(to_lower(entry), entry);
-    }
+      return false;
+    });
   }
   const auto found = by_lower_case_.find(to_lower(name));
   return found == by_lower_case_.end() ? exact : dir_ + found->second;
