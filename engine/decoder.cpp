@@ -296,8 +296,9 @@ int decode_run::read_header() {
   }
   // A repaired header must be one of this set, for the part expected here,
   // once the set is known.
-  take_frame_line(line_, kRebuildHeader,
-                  [this](const char* candidate) { return header_fits(candidate, reference_, part_); });
+  if (!frame_line_holds(line_))
+    rebuild_line(line_, kRebuildHeader,
+                 [this](const char* candidate) { return header_fits(candidate, reference_, part_); });
   if (!std::strstr(line_, kMarkerStart.data())) {
     print("\a\n'%s':\nBit 8 has been stripped! Can't decode.\n", part_name_.c_str());
     print("Please check all settings of your terminal and tnc regarding 8 bit transfer.\n");

@@ -26,6 +26,8 @@ bool second_checksum_holds(const char* line) {
 }  // namespace
 
 void trim_received_line(char* line) {
+  // Most lines are whole as read: nothing to cut, nothing behind them.
+  if (line[kLineChars] == '\n' && line[kFullLength] == '\0' && !is_trailing(line[kLineChars - 1])) return;
   std::size_t length = std::strlen(line);
   while (length > 0 && is_trailing(line[length - 1])) --length;
   line[length++] = '\n';
