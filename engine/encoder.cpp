@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/format.h"
+#include "engine/isal.h"
 #include "engine/output.h"
 #include "engine/recovery.h"
 #include "engine/state.h"
@@ -292,6 +293,8 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
 
   if (_part < 0 || _part > job.parts) return encode_result::failed;
   job.single = _part != 0;
+  // Nothing is written when the recovery parts asked for cannot be made.
+  if (recovery_parts > 0 && !job.single && !isal::loaded()) return encode_result::failed;
   const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
   // The part files are written in order here while the threads encode the
   // data lines of the parts after them.

@@ -14,6 +14,7 @@
 
 #include "engine/code.h"
 #include "engine/files.h"
+#include "engine/isal.h"
 #include "engine/part_reader.h"
 #include "engine/rebuild.h"
 #include "engine/recovery_code.h"
@@ -196,6 +197,8 @@ void recovery_set::load(const std::string& dir, const std::string& base) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   });
+  // Without the code they are of no use: the set is decoded as without them.
+  if (!names.empty() && !isal::loaded()) return;
   // Read on the work threads; taken in name order. The first readable
   // header sets what the others must agree on; a part that disagrees, or
   // repeats one already read, is passed over.

@@ -1,13 +1,12 @@
 #include "engine/recovery_code.h"
 
-#include <isa-l/erasure_code.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <thread>
 
+#include "engine/isal.h"
 #include "engine/work_ahead.h"
 
 namespace engine {
@@ -46,17 +45,17 @@ void in_slices(int len, std::int64_t work, const std::function<void(int at, int 
 
 erasure_code::erasure_code(int data, int parity)
     : data_(data), parity_(parity), matrix_(static_cast<std::size_t>(data + parity) * data) {
-  gf_gen_cauchy1_matrix(matrix_.data(), data + parity, data);
+  isal::gf_gen_cauchy1_matrix(matrix_.data(), data + parity, data);
 }
 
 void erasure_code::encode(int len, unsigned char* const* data, unsigned char* const* parity) const {
   std::vector<unsigned char> tables(kTableBytes * data_ * parity_);
   // ISA-L reads the coefficients without writing them.
-  ec_init_tables(data_, parity_, const_cast<unsigned char*>(matrix_.data()) + data_ * data_, tables.data());
+  isal::ec_init_tables(data_, parity_, const_cast<unsigned char*>(matrix_.data()) + data_ * data_, tables.data());
   const std::vector<int> all_data = first(data_), all_parity = first(parity_);
   in_slices(len, std::int64_t{len} * data_ * parity_, [&](int at, int size) {
     std::vector<unsigned char*> in = shifted(data, all_data, at), out = shifted(parity, all_parity, at);
-    ec_encode_data(size, data_, parity_, tables.data(), in.data(), out.data());
+    isal::ec_encode_data(size, data_, parity_, tables.data(), in.data(), out.data());
   });
 }
 
@@ -74,10 +73,10 @@ void erasure_code::restore(int len, std::span<const int> lost, std::span<const i
     std::copy(row, row + data_, rows.begin() + static_cast<std::ptrdiff_t>(j) * data_);
     for (int i = 0; i < e; ++i) square[static_cast<std::size_t>(j) * e + i] = row[lost[i]];
   }
-  gf_invert_matrix(square.data(), inverse.data(), e);
+  isal::gf_invert_matrix(square.data(), inverse.data(), e);
   std::vector<unsigned char> syndrome_tables(kTableBytes * data_ * e), solve_tables(kTableBytes * e * e);
-  ec_init_tables(data_, e, rows.data(), syndrome_tables.data());
-  ec_init_tables(e, e, inverse.data(), solve_tables.data());
+  isal::ec_init_tables(data_, e, rows.data(), syndrome_tables.data());
+  isal::ec_init_tables(e, e, inverse.data(), solve_tables.data());
 
   const std::vector<int> all_data = first(data_);
   in_slices(len, std::int64_t{len} * (data_ + e) * e, [&](int at, int size) {
@@ -87,10 +86,10 @@ void erasure_code::restore(int len, std::span<const int> lost, std::span<const i
     std::vector<unsigned char> syndromes(static_cast<std::size_t>(e) * size);
     std::vector<unsigned char*> syndrome(static_cast<std::size_t>(e));
     for (int j = 0; j < e; ++j) syndrome[j] = syndromes.data() + static_cast<std::size_t>(j) * size;
-    ec_encode_data(size, data_, e, syndrome_tables.data(), in.data(), syndrome.data());
+    isal::ec_encode_data(size, data_, e, syndrome_tables.data(), in.data(), syndrome.data());
     for (int j = 0; j < e; ++j)
       for (int b = 0; b < size; ++b) syndrome[j][b] ^= check[j][b];
-    ec_encode_data(size, e, e, solve_tables.data(), syndrome.data(), target.data());
+    isal::ec_encode_data(size, e, e, solve_tables.data(), syndrome.data(), target.data());
   });
 }
 

@@ -1,11 +1,10 @@
 #include "engine/recovery_format.h"
 
-#include <isa-l/crc.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/isal.h"
 #include "engine/line_check.h"
 #include "engine/rebuild.h"
 
@@ -97,7 +96,7 @@ std::string recovery_file_name(std::string_view base, int number) {
 }
 
 std::uint32_t file_checksum(const unsigned char* bytes, std::size_t length) {
-  return crc32_gzip_refl(0, bytes, length);
+  return isal::crc32_gzip_refl(0, bytes, length);
 }
 
 }  // namespace engine
