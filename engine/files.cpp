@@ -202,14 +202,10 @@ int test_exist(const char* filename) {
   return stat(filename, &info) == 0 ? 0 : 1;
 }
 
-namespace {
-
-// Calls take(entry name) for each entry of dir (empty: the current
-// directory) until it returns true. readdir, not std::filesystem: a store
-// of thousands of part files is listed for each name looked up that is not
-// there, and building a path for every entry cost more than the listing.
-template <typename Take>
-void for_each_entry(const std::string& dir, Take take) {
+// readdir, not std::filesystem: a store of thousands of part files is
+// listed for each name looked up that is not there, and building a path
+// for every entry cost more than the listing.
+void for_each_entry(const std::string& dir, const std::function<bool(const char*)>& take) {
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (!listing) return;
   while (const dirent* entry = readdir(listing)) {
@@ -218,8 +214,6 @@ void for_each_entry(const std::string& dir, Take take) {
   }
   closedir(listing);
 }
-
-}  // namespace
 
 std::string existing_name(const std::string& dir, const std::string& name) {
   std::string exact = dir + name;

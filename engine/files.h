@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,10 @@ bool write_guarded_text(staged_output& out, std::string_view text, const char* s
 // 0 when a file of that name exists, else 1. Never opens it: opening a
 // FIFO waits for a writer.
 int test_exist(const char* filename);
+
+// Calls take(name) for each entry of dir (empty: the current directory)
+// but "." and "..", until it returns true.
+void for_each_entry(const std::string& dir, const std::function<bool(const char*)>& take);
 
 // The path under which name exists in dir (empty: the current directory,
 // else ending in a separator): the exact name first, else the first entry

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/code.h"
 #include "engine/files.h"
@@ -186,14 +185,13 @@ void recovery_parts_ahead::wait_running() {
 
 void recovery_set::load(const std::string& dir, const std::string& base) {
   blocks_.clear();
-  namespace fs = std::filesystem;
   std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(dir.empty() ? "." : dir, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    std::error_code kind;
-    if (is_recovery_name(name, base) && it->is_regular_file(kind)) names.push_back(std::move(name));
-  }
+  for_each_entry(dir, [&](const char* name) {
+    struct stat info;
+    if (is_recovery_name(name, base) && stat((dir + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      names.emplace_back(name);
+    return false;
+  });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   });
