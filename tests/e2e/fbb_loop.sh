@@ -9,7 +9,7 @@
 # network namespace) is missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-peer=${ZOQ_FBB_PEER:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/peers/fbb}
+peer=$(cd "$(dirname "$0")/../peers/fbb" && pwd)
 if [ ! -x /usr/sbin/xfbbd ] || [ ! -f "$peer/check-import.sh" ] || [ "$(id -u)" != 0 ]; then
   echo "SKIP: needs root, fbb and $peer/check-import.sh"
   exit 77
