@@ -5,15 +5,11 @@
 # lost on the link, and scans it with qorva --scan DIR --missing-parts; the
 # error report goes back to the sender, whose correction files, saved as
 # one capture, complete the file byte for byte.
-# Skipped (77) where FBB, the peer's harness or root (for its private
-# network namespace) is missing.
+# Skipped (77) where FBB or root (for its private network namespace) is
+# missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-peer=$(cd "$(dirname "$0")/../peers/fbb" && pwd)
-if [ ! -x /usr/sbin/xfbbd ] || [ ! -f "$peer/check-import.sh" ] || [ "$(id -u)" != 0 ]; then
-  echo "SKIP: needs root, fbb and $peer/check-import.sh"
-  exit 77
-fi
+source "$(dirname "$0")/fbb_peer.bash"
 work=$(mktemp -d /tmp/ZQXXXXXX)
 dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
 session="zoq-fbb-loop-$$"

@@ -7,11 +7,7 @@
 # installs it).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-peer=$(cd "$(dirname "$0")/../peers/fbb" && pwd)
-if [ "$(id -u)" != 0 ] || [ ! -x /usr/sbin/xfbbd ]; then
-  echo "SKIP: needs root and /usr/sbin/xfbbd"
-  exit 77
-fi
+source "$(dirname "$0")/fbb_peer.bash"
 work=$(mktemp -d /tmp/ZRXXXXXX)  # an 8.3 name, listed by the browser as it is
 dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
 session="zoq-rcv-$$"
