@@ -66,7 +66,8 @@ bool framed_length(std::string_view line) {
 // repaired one fault. A repair is tried only on a line that carries the
 // marker and fails its checks.
 bool frame_line(read_line& line, int flag, bool (*is_kind)(const char*)) {
-  if (!frame_line_holds(line.text) && !std::strstr(line.text, kMarkerStart.data())) return false;
+  // A line without the marker holds no check character.
+  if (!std::strstr(line.text, kMarkerStart.data())) return false;
   read_line candidate = line;
   if (!take_frame_line(candidate.text, flag, is_kind)) return false;
   line = candidate;

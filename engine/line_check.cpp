@@ -23,11 +23,17 @@ bool second_checksum_holds(const char* line) {
   return (line_crc_reverse(line, kLastCovered) & kSecondSumMask) == stored;
 }
 
+int number_of(const char* line) {
+  int number;
+  data_line_ok(line, number);
+  return number;
+}
+
 }  // namespace
 
 void trim_received_line(char* line) {
   // Most lines are whole as read: nothing to cut, nothing behind them.
-  if (line[kLineChars] == '\n' && line[kFullLength] == '\0' && !is_trailing(line[kLineChars - 1])) return;
+  if (full_length(line) && !is_trailing(line[kLineChars - 1])) return;
   std::size_t length = std::strlen(line);
   while (length > 0 && is_trailing(line[length - 1])) --length;
   line[length++] = '\n';
@@ -41,20 +47,14 @@ bool data_line_holds(const char* line, int& number) {
   return full_length(line) && data_line_ok(line, number) && second_checksum_holds(line);
 }
 
+bool frame_line_holds(const char* line) {
+  return full_length(line) && check_char_holds(line) && second_checksum_holds(line);
+}
+
 bool take_frame_line(char* line, int flag, const line_fits& fits) {
   if (frame_line_holds(line)) return fits(line);
   return rebuild_line(line, flag, fits) == repair_result::one;
 }
-
-namespace {
-
-int number_of(const char* line) {
-  int number;
-  data_line_ok(line, number);
-  return number;
-}
-
-}  // namespace
 
 line_fits numbered_up_to(int last_line) {
   return [last_line](const char* candidate) { return number_of(candidate) <= last_line; };
@@ -62,10 +62,6 @@ line_fits numbered_up_to(int last_line) {
 
 line_fits numbered(int number) {
   return [number](const char* candidate) { return number_of(candidate) == number; };
-}
-
-bool frame_line_holds(const char* line) {
-  return full_length(line) && check_char_holds(line) && second_checksum_holds(line);
 }
 
 }  // namespace engine

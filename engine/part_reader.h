@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/format.h"
 #include "engine/files.h"
+#include "engine/format.h"
 #include "engine/rebuild.h"
 
 namespace engine {
