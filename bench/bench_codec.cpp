@@ -10,8 +10,8 @@
 
 #include "engine/code.h"
 #include "engine/crc_algebra.h"
-#include "engine/files.h"
 #include "engine/format.h"
+#include "engine/input.h"
 
 namespace {
 

@@ -1,46 +1,39 @@
 #include "dispatch/append.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
+#include "engine/output.h"
 #include "platform/dos.h"
 
 namespace dispatch {
 namespace {
 
-// removed, when given, tells whether the file was found removed since it
-// was opened (no link left): then nothing is written.
-Appended append_to(int fd, std::string_view bytes, bool* removed) {
-  struct stat status;
-  if (::fstat(fd, &status) != 0) return Appended::failed;
-  if (removed && (*removed = status.st_nlink == 0)) return Appended::failed;
-  if (!S_ISREG(status.st_mode)) return Appended::not_regular_file;
-  if (status.st_nlink > 1) return Appended::other_links;
-  if (write_all(fd, bytes)) return Appended::done;
-  (void)::ftruncate(fd, status.st_size);
-  return Appended::failed;
+// What a refused append's errno says (engine/output.h).
+Appended refusal(int error) {
+  switch (error) {
+    case ELOOP: return Appended::symbolic_link;
+    case EMLINK: return Appended::other_links;
+    case EINVAL:
+    case ENXIO: return Appended::not_regular_file;
+    default: return Appended::failed;
+  }
 }
 
-Appended append_host(const std::string& host, std::string_view bytes, bool* removed = nullptr) {
-  // Non-blocking, so that a FIFO under the name cannot hold the job up.
-  const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == ELOOP) return Appended::symbolic_link;
-    return errno == ENXIO ? Appended::not_regular_file : Appended::failed;
-  }
-  const Appended result = append_to(fd, bytes, removed);
-  ::close(fd);
-  return result;
+Appended append_host(const std::string& host, std::string_view bytes) {
+  engine::unique_output out = engine::open_output(host.c_str(), engine::output_mode::append);
+  if (!out) return refusal(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+  return engine::close_output(out) == 0 && written ? Appended::done : Appended::failed;
 }
 
 constexpr int kLockTries = 500;  // 10 ms apart: a mailbox holds its lock while it reads one message
 constexpr useconds_t kLockPause = 10000;
-constexpr int kReopens = 3;
 
 // The mailbox program's lock beside an import file, held while it lives.
 // A lock that stays taken for all the tries (left by a mailbox program
@@ -103,11 +96,7 @@ Appended append_import(const char* dos_name, std::string_view bytes) {
 
 Appended append_import_at(const std::string& host_path, std::string_view bytes) {
   const MailboxLock lock(host_path);
-  for (int opens = 1;; ++opens) {
-    bool removed = false;
-    const Appended result = append_host(host_path, bytes, &removed);
-    if (!removed || opens == kReopens) return result;
-  }
+  return append_host(host_path, bytes);
 }
 
 std::string why_not(Appended result, std::string_view name) {

@@ -1,7 +1,9 @@
-// Appending to a file the job does not own (an import file, the log): never
-// through a symbolic link, never into a file that has other hard links, only
-// into a regular file (created when missing); a failed append is cut back
-// to the old length, so that no half job stays in the file.
+// Appending to a file the job does not own (an import file, the log), by
+// the output rule's append (engine/output.h): never through a symbolic
+// link, never into a file that has other hard links, only into a regular
+// file (created when missing), never into one found removed; a failed
+// append is cut back to the old length, so that no half job stays in the
+// file.
 #pragma once
 
 #include <string>
@@ -21,8 +23,7 @@ bool write_all(int fd, std::string_view bytes);
 // removes, under the program's lock (the file's name with the extension
 // "lck", made exclusively, as Linux FBB makes mail.lck beside mail.in):
 // the mailbox never reads half an append, and never removes the file while
-// it is appended to. A file found removed before the bytes went in is
-// opened again, so that they never land in a removed file.
+// it is appended to.
 Appended append_import(const char* dos_name, std::string_view bytes);
 // The same for a host path (a Linux mailbox's import file).
 Appended append_import_at(const std::string& host_path, std::string_view bytes);

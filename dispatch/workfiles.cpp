@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/same_file.h"
 #include "platform/cp437.h"
 
 namespace dispatch {
@@ -37,8 +38,6 @@ int open_real_directory() {
   return ::open(host_name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // The work directory, open and locked: making and removing run directories,
 // and the work directory itself, happen under this lock, so that no run
 // takes another's fresh directory for an abandoned one, and none removes
@@ -51,7 +50,7 @@ int open_locked_work_dir(bool create) {
     if (fd < 0) return -1;
     struct stat open_dir, named;
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &open_dir) == 0 && ::lstat(host_name().c_str(), &named) == 0 &&
-        same_file(open_dir, named))
+        common::same_file(open_dir, named))
       return fd;
     ::close(fd);  // removed by another run while this one waited: again
   }
@@ -116,7 +115,7 @@ void drop_run_dir() {
 bool run_dir_in_place(int work) {
   struct stat held, named;
   return run_fd >= 0 && ::fstat(run_fd, &held) == 0 &&
-         ::fstatat(work, run_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(held, named);
+         ::fstatat(work, run_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && common::same_file(held, named);
 }
 
 // This run's directory, made under a fresh name and locked; false when

@@ -11,17 +11,11 @@
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/set_header.h"
+#include "engine/text_files.h"
 
 namespace engine {
 namespace {
 
-constexpr std::string_view kTextStart = " go_text.";
-constexpr std::string_view kTextStop = " stop_text.";
-constexpr std::string_view kReportTitle = "QORVA error report:";
-constexpr std::string_view kCorrectionTitle = "QORVA correction:";
-constexpr std::string_view kReportEnd = "00";        // the report's checksum runs through it
-constexpr std::string_view kCorrectionEnd = " P00:";  // and the correction file's
-constexpr std::string_view kChecksumStart = "CRC ";
 // A framed line with one character lost, changed or doubled is still
 // repairable; lines of other lengths cannot belong to a part.
 constexpr std::size_t kShortestFramed = kLineChars - 1;
@@ -107,34 +101,6 @@ bool is_plain_text(std::string_view line) {
   return std::memchr(line.data() + after, ' ', line.size() - after) != nullptr;
 }
 
-// The "CRC %04X" line of a text file, checked as crc_file checks it: the
-// line CRC of every line from the title through the end line, each with
-// one "\n", must be the number on the line that follows.
-class text_checksum {
- public:
-  explicit text_checksum(std::string_view end) : end_(end) {}
-
-  void add(std::string_view line) {
-    if (state_ == state::checking) {
-      holds_ = starts_with(line, kChecksumStart) &&
-               get_hex(std::string(line.substr(kChecksumStart.size())).c_str()) == crc_;
-      state_ = state::done;
-    }
-    if (state_ != state::summing) return;
-    for (char c : line) crc_ = crc_step(crc_, static_cast<unsigned char>(c));
-    crc_ = crc_step(crc_, '\n');
-    if (line == end_) state_ = state::checking;
-  }
-  bool holds() const { return holds_; }
-
- private:
-  enum class state { summing, checking, done };
-  std::string_view end_;
-  std::uint16_t crc_ = 0;
-  state state_ = state::summing;
-  bool holds_ = false;
-};
-
 void add_line(std::string& text, std::string_view line) {
   text += line;
   text += kLineEnd;
@@ -175,7 +141,7 @@ class capture_reader {
   // name; fills part's fields from it.
   static bool take_header(const char* header, found_part& part) {
     header_fields h;
-    if (engine::read_header(header, h) < kHeaderWords) return false;
+    if (!read_complete_header(header, h)) return false;
     part.filename = to_lower(h.filename);
     part.base = received_base_name(part.filename);
     part.part = h.part;
@@ -391,12 +357,12 @@ class capture_reader {
     piece.base = received_base_name(to_lower(name));
     if (piece.base.empty()) return;
 
-    text_checksum checksum(report ? kReportEnd : kCorrectionEnd);
+    text_checksum checksum(report ? kReportChecksum : kCorrectionChecksum);
     int part = 0;
     for (;;) {
       if (!line.empty()) {  // line ends doubled on the way
         add_line(piece.text, line);
-        checksum.add(line);
+        checksum.add_line(line);
         if (!report && starts_with(line, " P")) part = hex_after_prefix(line);
         if (!report && starts_with(line, " L") && part != 0) piece.labels.emplace_back(part, hex_after_prefix(line));
         if (line == kTextStop) break;

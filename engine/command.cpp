@@ -10,8 +10,8 @@
 #include "engine/code.h"
 #include "engine/encoder.h"
 #include "engine/engine.h"
-#include "engine/files.h"
 #include "engine/format.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 #include "engine/state.h"
 

@@ -3,8 +3,8 @@
 // metafile (or found one from an earlier run), and only when it belongs to
 // that metafile: a hostile one must not fill another file's metafile.
 #include "engine/decoder.h"
-#include "engine/files.h"
 #include "engine/format.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 
 namespace engine {

@@ -23,14 +23,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/format.h"
+#include "engine/checksum_line.h"
 #include "engine/code.h"
 #include "engine/encoder.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
+#include "engine/input.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
+#include "engine/text_files.h"
 
 namespace engine {
 
@@ -38,11 +44,11 @@ namespace {
 
 // The title may carry a long name between slashes; read it whole.
 constexpr int kTitleWidth = 400;
-constexpr int kTitlePrefix = 20;  // "QORVA error report: "
+constexpr std::size_t kTitlePrefix = kReportTitle.size() + 1;  // the title and its blank
 constexpr std::uint16_t kListEnd = 0xFFF;
 
 constexpr long kDefaultLimit = 140 * kDiskLine;
-constexpr int kMaxFiles = 256;  // NAME.cor, then NAME.c01 to NAME.cff
+constexpr int kMaxFiles = kLastContinuation + 1;  // NAME.cor, then NAME.c01 to NAME.cff
 
 const char* const notsame = "\aFilesize in %s differs from the original file!\nBreak.\n";
 const char* const kInvalidReport = "\a'%s': invalid error report. Break.\n";
@@ -118,25 +124,14 @@ long size_limit(std::int32_t blocksize) {
   return static_cast<long>(blocksize) / kLineBytes * kDiskLine;
 }
 
-std::string set_file_name(const std::string& base, int number) {
-  if (number == 0) return base + ".cor";
-  char ext[8];
-  std::snprintf(ext, sizeof ext, ".c%02x", number);
-  return base + ext;
-}
-
 // The two lines every file of the set begins with; the title gives the
 // length and time of the original as found here.
 std::string header_block(const std::string& base, const report_title& title, long length,
                          std::uint32_t ftimestamp) {
-  char text[64];
-  std::snprintf(text, sizeof text, "QORVA correction: %s %ld %03X", to_upper(title.name).c_str(), length,
-                title.lines);
-  std::string block = " go_text. " + to_upper(set_file_name(base, 0)) + "\n" + text;
-  if (ftimestamp != 0) {
-    std::snprintf(text, sizeof text, " [%lX]", static_cast<unsigned long>(ftimestamp));
-    block += text;
-  }
+  std::string block = text_file_start(correction_file_name(base, 0));
+  block += kCorrectionTitle;
+  block += common::format(" %s %ld %03X", to_upper(title.name).c_str(), length, title.lines);
+  if (ftimestamp != 0) block += common::format(" [%lX]", static_cast<unsigned long>(ftimestamp));
   return block + "\n";
 }
 
@@ -154,7 +149,7 @@ class correction_set {
       print("\aMore than %d correction files would be needed. Break.\n", kMaxFiles);
       return correction_files_result::too_many_files;
     }
-    const std::string name = set_file_name(base_, files_++);
+    const std::string name = correction_file_name(base_, files_++);
     ask_overwrite(name);
     file_.emplace(name);
     if (!file_->get()) {
@@ -178,11 +173,9 @@ class correction_set {
   // Closes the body, the checksum line and the file: 0, or the result that
   // ends the run (the broken file is removed).
   int end_file() {
-    put(" P00:\n");
-    put("________\n");
-    put(" stop_text.\n");
-    if (endstr) put(*endstr + "\n");
-    const bool written = write_guarded_text(*file_, text_, "QO", " P00:\n");
+    put(kCorrectionEnd);
+    put(text_file_ending());
+    const bool written = write_guarded_text(*file_, text_, kCorrectionChecksum);
     file_.reset();
     if (written) return 0;
     print(kWriteError);
@@ -308,7 +301,7 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
     print("\aInvalid block size %ld. Break.\n", static_cast<long>(blocksize));
     return correction_files_result::failed;
   }
-  int checked = verify_crc_line(report, "QORVA error", "00\n");
+  int checked = verify_crc_line(report, kReportChecksum);
   if (checked != crc_result::ok && checked != crc_result::no_checksum) return checked;
 
   unique_file list(std::fopen(report, "rb"));

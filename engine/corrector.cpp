@@ -12,28 +12,29 @@
 #include <string>
 
 #include "engine/block_patcher.h"
+#include "engine/checked_write.h"
+#include "engine/checksum_line.h"
 #include "engine/code.h"
 #include "engine/decoder.h"
 #include "engine/engine.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
+#include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/metafile.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/row_text.h"
 #include "engine/state.h"
+#include "engine/text_files.h"
 
 namespace engine {
 
 namespace {
-
-constexpr int kLastContinuation = 0xFF;  // NAME.cff
-constexpr const char* kCorrectionStart = "QORVA corr";  // the checksum runs from here
-constexpr const char* kCorrectionEnd = " P00:\n";       // through this line
-constexpr std::string_view kTitleStart = "QORVA correction:";
 
 // What a correction file's title says about the original file:
 // "QORVA correction: NAME.EXT 20000 08A [5A3B2C1D]".
@@ -44,12 +45,13 @@ struct correction_title {
   std::uint32_t timestamp = 0;
 };
 
-// False when the title names no file that could have a metafile here.
+// False when the title names no file that could have a metafile here. line
+// begins with the title.
 bool parse_title(const char* line, correction_title& title) {
   char lines[kReadWidth + 1] = "";
   unsigned long time = 0;
-  int fields = std::sscanf(line, "QORVA correction: %12s %ld %80s [%lx]", title.filename, &title.length, lines,
-                           &time);
+  int fields = std::sscanf(line + kCorrectionTitle.size(), " %12s %ld %80s [%lx]", title.filename, &title.length,
+                           lines, &time);
   title.lines = get_hex(lines);
   title.timestamp = static_cast<std::uint32_t>(time);
   return fields >= 1 && !received_base_name(title.filename).empty();
@@ -75,9 +77,7 @@ class corrector {
     for (int number = 0; number <= kLastContinuation; ++number) {
       std::string file = name_;
       if (number > 0) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, ".c%02x", number);
-        file = existing_name(dir_, base_ + ext);
+        file = existing_name(dir_, correction_file_name(base_, number));
         if (!sequence || test_exist(file.c_str()) != 0) break;
       }
       if (meta_ && index_.lines_left <= 0) break;
@@ -133,7 +133,7 @@ class corrector {
   // A correction file is used only with its checksum line, and only when it
   // holds: nothing switches this off.
   static int verify_checksum(const std::string& file) {
-    int checked = verify_crc_line(file.c_str(), kCorrectionStart, kCorrectionEnd);
+    int checked = verify_crc_line(file.c_str(), kCorrectionChecksum);
     if (checked == crc_result::no_checksum) {
       print("\n\aIf you want to use this cor-file anyway, run QORVA again\n");
       print("with the '-F' option (force usage). Bear in mind, that this can\n");
@@ -170,7 +170,7 @@ class corrector {
   static bool read_title(std::FILE* cor, correction_title& title) {
     char line[kReadWidth + 1];
     while (my_fgets(line, kReadWidth, cor))
-      if (std::strncmp(line, kTitleStart.data(), kTitleStart.size()) == 0) return parse_title(line, title);
+      if (std::strncmp(line, kCorrectionTitle.data(), kCorrectionTitle.size()) == 0) return parse_title(line, title);
     return false;
   }
 

@@ -7,17 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/checked_write.h"
 #include "engine/code.h"
 #include "engine/engine.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
+#include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/metafile.h"
+#include "engine/name_lookup.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/part_reader.h"
+#include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/recovery.h"
-#include "engine/rebuild.h"
 #include "engine/row_text.h"
 #include "engine/set_header.h"
 #include "engine/state.h"
@@ -360,7 +364,7 @@ int decode_run::start_from_recovery() {
 // only when its checks hold. Another header that fails them says nothing
 // the reference has not said, when it agrees with it.
 int decode_run::check_header(header_fields& h, bool& reference) {
-  bool corrupted = engine::read_header(line_, h) < kHeaderWords;
+  bool corrupted = !read_complete_header(line_, h);
   for (char* c = h.filename; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
   reference = h.part == 1 || (parts_may_be_missing() && reference_.parts == 0);
   if (reference && !frame_line_holds(line_)) corrupted = true;

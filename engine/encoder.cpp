@@ -13,10 +13,12 @@
 
 #include "common/crlf.h"
 #include "engine/engine.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
+#include "engine/input.h"
 #include "engine/isal.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/recovery.h"
 #include "engine/state.h"
 #include "engine/topbottom.h"

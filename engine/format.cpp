@@ -7,7 +7,7 @@
 
 #include "engine/code.h"
 #include "engine/crc_algebra.h"
-#include "engine/files.h"
+#include "engine/dos_name.h"
 
 namespace engine {
 
@@ -118,13 +118,13 @@ void format_header_line(char* line, int part, int parts, const char* hdrname, lo
                         int lines, int n) {
   std::snprintf(line, kLineBuffer, " go_qv. %03d of %03d %-12s %07ld %04X %03X (QORVA v2.0) %s%c",
                 part, parts, hdrname, length, static_cast<unsigned>(lines * kDataChars),
-                static_cast<unsigned>(n), kMarker.data(), extended);
+                static_cast<unsigned>(n), kMarker.data(), kFrameMark);
   add_frame_checks(line);
 }
 
 void format_stop_line(char* line, const char* part_name, int parts, std::uint32_t timestamp) {
   std::memset(line, ' ', kMarkerPos);
-  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), extended);
+  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kFrameMark);
   char text[kLineBuffer];
   int n = parts > 1
               ? std::snprintf(text, sizeof text, " stop_qv. (%s/%02X) [%lX]", part_name,
@@ -147,15 +147,27 @@ bool is_stop_line(const char* line) {
   return line[0] == kStopStart[0] && std::strncmp(line, kStopStart.data(), kStopStart.size()) == 0;
 }
 
+namespace {
+
+// "001 of 002 NAME.EXT 0020000 0A00 200 (QORVA v2.0) marker": one
+// conversion for each word.
+constexpr std::string_view kHeaderWordsRead = "%d %80s %d %80s %ld %80s %80s %80s %80s %80s";
+constexpr int kHeaderWords = static_cast<int>(std::ranges::count(kHeaderWordsRead, '%'));
+
+}  // namespace
+
 int read_header(const char* line, header_fields& fields) {
   char skip[kLineBuffer], lines_field[kLineBuffer];
   fields = header_fields{};
   if (std::strlen(line) < kHeaderFieldsAt) return 0;
-  int read = std::sscanf(line + kHeaderFieldsAt, "%d %80s %d %80s %ld %80s %80s %80s %80s %80s", &fields.part,
-                         skip, &fields.parts, fields.filename, &fields.length, skip, lines_field,
-                         skip, skip, fields.marker);
+  int read = std::sscanf(line + kHeaderFieldsAt, kHeaderWordsRead.data(), &fields.part, skip, &fields.parts,
+                         fields.filename, &fields.length, skip, lines_field, skip, skip, fields.marker);
   if (read >= 7) fields.splitsize = get_hex(lines_field);
   return read < 0 ? 0 : read;
+}
+
+bool read_complete_header(const char* line, header_fields& fields) {
+  return read_header(line, fields) == kHeaderWords;
 }
 
 bool read_stop_timestamp(const char* line, std::uint32_t& timestamp) {
@@ -175,14 +187,14 @@ bool same_frame(const char* line, const char* formatted, bool header) {
   constexpr int kThroughMarker = kMarkerPos + static_cast<int>(kMarker.size());
   const char mark = line[kThroughMarker];
   return std::strncmp(line, formatted, kThroughMarker) == 0 &&
-         (mark == extended || (header && mark == kExtendedName));
+         (mark == kFrameMark || (header && mark == kExtendedName));
 }
 
 }  // namespace
 
 bool is_canonical_header(const char* line) {
   header_fields h;
-  if (!is_header_line(line) || read_header(line, h) < kHeaderWords || h.splitsize == 0) return false;
+  if (!is_header_line(line) || !read_complete_header(line, h) || h.splitsize == 0) return false;
   char formatted[kLineBuffer];
   format_header_line(formatted, h.part, h.parts, h.filename, h.length,
                      lines_in_part(h.part, h.parts, h.length, h.splitsize), h.splitsize);

@@ -37,7 +37,7 @@ constexpr std::string_view kMarkerStart = "\xB0\xB1";  // what finds the marker;
 static_assert(kMarker.starts_with(kMarkerStart));
 constexpr int kMarkerPos = 62;
 constexpr int kCheckCharOffset = 4;  // the check character stands at marker position + 4
-constexpr char extended = '\xDB';  // written after the marker of every header and stop line
+constexpr char kFrameMark = '\xDB';  // written after the marker of every header and stop line
 constexpr char kExtendedName = '*';  // in its place: an extended-filename line follows
 
 // Received text is read in pieces of at most 80 characters (my_fgets).
@@ -82,9 +82,10 @@ struct header_fields {
   std::uint16_t splitsize = 0;  // lines per part
   char marker[kLineBuffer] = "";  // the word that begins with the marker
 };
-// Number of words read; a complete header gives kHeaderWords.
-constexpr int kHeaderWords = 10;
+// The number of words read, ten for a complete header.
 int read_header(const char* line, header_fields& fields);
+// Whether line holds a complete header; fields gets what it holds.
+bool read_complete_header(const char* line, header_fields& fields);
 
 // The timestamp between "[" and "]" of a stop line; false when unreadable.
 bool read_stop_timestamp(const char* line, std::uint32_t& timestamp);

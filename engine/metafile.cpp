@@ -15,13 +15,18 @@
 
 #include "common/crlf.h"
 #include "common/format.h"
-#include "engine/files.h"
+#include "engine/checked_write.h"
+#include "engine/checksum_line.h"
 #include "engine/format.h"
+#include "engine/input.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/received_name.h"
 #include "engine/row_text.h"
 #include "engine/state.h"
+#include "engine/text_files.h"
 
 namespace engine {
 namespace {
@@ -30,8 +35,6 @@ constexpr std::string_view kIndexMarker = "QORVA-index\n";
 constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
 constexpr std::uint16_t kAllMissing = 0xFFFF;
 constexpr int kNumbersPerRow = 18;
-constexpr const char* kReportStart = "QORVA error";  // the report's checksum runs from here
-constexpr const char* kReportEnd = "00\n";           // through this line
 
 std::uint16_t bit_of(std::uint32_t line) { return static_cast<std::uint16_t>(1u << (line % 16)); }
 
@@ -109,16 +112,15 @@ void add_missing_line_list(std::string& text, const m_index& index) {
 }
 
 std::string error_report(const m_index& index, const std::string& report_name) {
-  std::string text = common::format(" go_text. %s\n", to_upper(report_name).c_str());
-  text += common::format("QORVA error report: %s %03X", to_upper(index.filename).c_str(),
-                    index.splitsize);
+  std::string text = text_file_start(report_name);
+  text += kReportTitle;
+  text += common::format(" %s %03X", to_upper(index.filename).c_str(), index.splitsize);
   if (std::strcmp(index.full_name, index.filename) != 0) text += common::format(" /%s/", index.full_name);
   text += common::format(" %lu\n", static_cast<unsigned long>(index.length));
   add_missing_line_list(text, index);
   text += common::format("[%lX]\n", static_cast<unsigned long>(index.timestamp));
-  text += "00\n________\n stop_text.\n";
-  if (endstr) text += *endstr + "\n";
-  return text;
+  text += kReportEnd;
+  return text + text_file_ending();
 }
 
 void put_index_info(std::FILE* file, const m_index& index) {
@@ -346,7 +348,7 @@ int write_error_report(const m_index& index) {
     print(cant, report_name.c_str());
     return report_result::cant_open;
   }
-  if (!write_guarded_text(report, error_report(index, report_name), kReportStart, kReportEnd)) write_failed();
+  if (!write_guarded_text(report, error_report(index, report_name), kReportChecksum)) write_failed();
   return report_result::written;
 }
 

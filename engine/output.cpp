@@ -9,30 +9,40 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/same_file.h"
+
 namespace engine {
 
 namespace {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kAppendOpens = 3;  // a file found removed is opened again, twice at most
 
 bool is_own_regular_file(const struct stat& status) {
   return S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Opens name, never through a link, and looks at what it opened: -1 with
+// errno set when either fails.
+int open_no_follow(const char* name, int access, struct stat& status) {
+  // Non-blocking, so that a pipe planted under the name cannot stall the open.
+  const int fd = ::open(name, access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 || ::fstat(fd, &status) == 0) return fd;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
-// Opens name, never through a link, only when it is a regular single-link
-// file; -1 with errno ELOOP for a link, EMLINK for a file with other links,
-// EINVAL for anything else that is not a regular file.
-int open_own_file(const char* name, int access) {
-  // Non-blocking, so that a pipe planted under the name cannot stall the open.
-  int fd = ::open(name, access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat status;
-  int error = ::fstat(fd, &status) != 0 ? errno : 0;
-  if (!error && !is_own_regular_file(status)) error = S_ISREG(status.st_mode) ? EMLINK : EINVAL;
+// EMLINK for a file with other links, EINVAL for anything else that is not
+// a regular file, else 0.
+int not_own_file(const struct stat& status) {
+  if (is_own_regular_file(status)) return 0;
+  return S_ISREG(status.st_mode) ? EMLINK : EINVAL;
+}
+
+// fd once it may be written (error 0), else closed and -1 with errno error.
+int keep_open(int fd, int error) {
   if (error) {
     ::close(fd);
     errno = error;
@@ -40,6 +50,29 @@ int open_own_file(const char* name, int access) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// Opens name, never through a link, only when it is a regular single-link
+// file; -1 with errno ELOOP for a link, else that of not_own_file().
+int open_own_file(const char* name, int access) {
+  struct stat status;
+  const int fd = open_no_follow(name, access, status);
+  return fd < 0 ? -1 : keep_open(fd, not_own_file(status));
+}
+
+// An append's descriptor, as the header says; from gets the file's length.
+int open_append(const char* name, off_t& from) {
+  for (int opens = 1;; ++opens) {
+    struct stat status;
+    const int fd = open_no_follow(name, O_WRONLY | O_APPEND | O_CREAT, status);
+    if (fd < 0) return -1;
+    const bool removed = status.st_nlink == 0;
+    if (!removed || opens == kAppendOpens) {
+      from = status.st_size;
+      return keep_open(fd, removed ? ENOENT : not_own_file(status));
+    }
+    ::close(fd);
+  }
 }
 
 // Whether a name that open_own_file refused is to get a new file: it is a
@@ -72,9 +105,14 @@ int open_descriptor(const char* name, output_mode mode, bool& created) {
   return fd;
 }
 
-int finish(std::FILE* file, bool cut) {
+int finish(std::FILE* file, const output_closer& how) {
   bool ok = std::fflush(file) == 0;
-  if (cut) {
+  if (how.append_from >= 0) {
+    // A write the caller made may have failed with nothing left to flush.
+    ok = ok && !std::ferror(file);
+    if (!ok) (void)::ftruncate(::fileno(file), how.append_from);
+  }
+  if (how.cut) {
     // After a failed write, where the file system stopped taking bytes: no
     // part of the old file may stay behind what was written.
     off_t end = ok ? ::ftello(file) : ::lseek(::fileno(file), 0, SEEK_CUR);
@@ -130,23 +168,32 @@ std::vector<const pending_output*>& pending() {
   return outputs;
 }
 
+// The stream of an append, with its closer.
+unique_output append_output(const char* name) {
+  off_t from = 0;
+  std::FILE* file = stream_for(open_append(name, from), "ab");
+  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  return unique_output(file, output_closer{false, from});
+}
+
 }  // namespace
 
-void output_closer::operator()(std::FILE* file) const { finish(file, cut); }
+void output_closer::operator()(std::FILE* file) const { finish(file, *this); }
 
 unique_output open_output(const char* name, output_mode mode) {
   // fopen's "x" is O_EXCL, which never follows a link; and a stream from
   // fopen costs no system call beyond the open, one from fdopen does.
   if (mode == output_mode::exclusive) return unique_output(std::fopen(name, "wbxe"), output_closer{false});
+  if (mode == output_mode::append) return append_output(name);
   bool created;
   std::FILE* file = stream_for(open_descriptor(name, mode, created), "wb");
   return unique_output(file, output_closer{mode == output_mode::rewrite && !created});
 }
 
 int close_output(unique_output& output) {
-  const bool cut = output.get_deleter().cut;
+  const output_closer how = output.get_deleter();
   std::FILE* file = output.release();
-  return file ? finish(file, cut) : 0;
+  return file ? finish(file, how) : 0;
 }
 
 std::FILE* open_for_update(const char* name) { return stream_for(open_own_file(name, O_RDWR), "r+b"); }
@@ -155,14 +202,12 @@ bool lock_output(std::FILE* file, const char* name) {
   // A file system without locks leaves only the exclusive creation.
   if (::flock(::fileno(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
   struct stat open_file, named;
-  return ::fstat(::fileno(file), &open_file) == 0 && ::lstat(name, &named) == 0 && same_file(open_file, named);
+  return ::fstat(::fileno(file), &open_file) == 0 && ::lstat(name, &named) == 0 &&
+         common::same_file(open_file, named);
 }
 
 pending_output::pending_output(std::string name, std::FILE* file) : name_(std::move(name)) {
-  struct stat status;
-  if (::fstat(::fileno(file), &status) != 0) return;
-  device_ = status.st_dev;
-  inode_ = status.st_ino;
+  if (::fstat(::fileno(file), &created_) != 0) return;
   pending().push_back(this);
 }
 
@@ -170,8 +215,7 @@ pending_output::~pending_output() { std::erase(pending(), this); }
 
 void pending_output::remove_if_unchanged() const {
   struct stat status;
-  if (::lstat(name_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
-    ::unlink(name_.c_str());
+  if (::lstat(name_.c_str(), &status) == 0 && common::same_file(status, created_)) ::unlink(name_.c_str());
 }
 
 staged_output::staged_output(std::string name) : name_(std::move(name)) {

@@ -1,11 +1,20 @@
-// The one way the programs create or replace an output file. A name is never
-// written through a symbolic link, never into a file that has other hard
-// links (such a name gets a new file of its own) and only into a regular
-// file. A regular single-link file is rewritten in place and cut to its new
-// length when closed: truncating it at open makes the file system discard
-// its blocks inside the open, which costs more than writing the file anew.
+// The one way the programs create, replace or append to an output file. A
+// name is never written through a symbolic link, never into a file that has
+// other hard links (such a name gets a new file of its own) and only into a
+// regular file. A regular single-link file is rewritten in place and cut to
+// its new length when closed: truncating it at open makes the file system
+// discard its blocks inside the open, which costs more than writing the
+// file anew.
+//
+// An append goes to a file the programs do not own (an import file that a
+// mailbox program reads and removes, the log), so a link or a file that is
+// not regular under its name is refused, never replaced. A file found
+// removed once it was opened (a mailbox imported it) is opened again, so
+// that nothing is written into a removed file; and a failed append is cut
+// back to where it began, so that no half of one stays in the file.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -19,22 +28,29 @@ enum class output_mode {
   rewrite,    // written from its start, front to back; cut to length at close
   fresh,      // starts empty, for writers that seek
   exclusive,  // a new file; fails with EEXIST when the name is taken
+  append,     // added to at its end, created when missing; unbuffered, so
+              // that each write goes to the end at once
 };
 
 // Closes an output the way close_output does, ignoring the result (for the
 // paths that abandon a file or end by an exception).
 struct output_closer {
-  bool cut = true;
+  bool cut = true;         // a rewritten file: cut at the current position
+  off_t append_from = -1;  // an append: the length it is cut back to when it failed
   void operator()(std::FILE* file) const;
 };
 using unique_output = std::unique_ptr<std::FILE, output_closer>;
 
 // Opens name for writing; null with errno set when it cannot be (a
-// directory or another special file under that name, no permission).
+// directory or another special file under that name, no permission). An
+// append is refused with ELOOP for a symbolic link, EMLINK for a file with
+// other links, EINVAL for another special file and ENXIO for a pipe that
+// no one reads.
 unique_output open_output(const char* name, output_mode mode = output_mode::rewrite);
 
-// Flushes the output, cuts a rewritten file at the current position and
-// closes it. 0, or EOF with errno set when a write failed.
+// Flushes the output, cuts a rewritten file at the current position (a
+// failed append where it began) and closes it. 0, or EOF with errno set
+// when a write failed.
 int close_output(unique_output& output);
 
 // Opens an existing output for reading and writing in place (a metafile
@@ -62,8 +78,7 @@ class pending_output {
 
  private:
   std::string name_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  struct stat created_ {};  // what the name held when it was created
 };
 
 // An output that takes its name only once it is complete (an error

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/code.h"
-#include "engine/files.h"
+#include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/rebuild.h"
 #include "engine/state.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
 #include "engine/format.h"
+#include "engine/name_lookup.h"
 #include "engine/rebuild.h"
 
 namespace engine {

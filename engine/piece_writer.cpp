@@ -1,6 +1,6 @@
 #include "engine/piece_writer.h"
 
-#include "engine/files.h"
+#include "engine/checked_write.h"
 
 namespace engine {
 namespace {

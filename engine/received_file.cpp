@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/files.h"
+#include "engine/input.h"
 #include "engine/state.h"
 
 namespace engine {

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/checked_write.h"
 #include "engine/code.h"
-#include "engine/files.h"
+#include "engine/input.h"
 #include "engine/isal.h"
+#include "engine/name_lookup.h"
 #include "engine/part_reader.h"
 #include "engine/rebuild.h"
 #include "engine/recovery_code.h"

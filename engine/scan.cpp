@@ -11,17 +11,21 @@
 #include <unordered_map>
 
 #include "engine/capture.h"
+#include "engine/checked_write.h"
 #include "engine/decoder.h"
 #include "engine/engine.h"
-#include "engine/files.h"
 #include "engine/format.h"
+#include "engine/input.h"
 #include "engine/metafile.h"
+#include "engine/name_lookup.h"
 #include "engine/operations.h"
 #include "engine/output.h"
+#include "engine/overwrite.h"
 #include "engine/piece_writer.h"
 #include "engine/received_file.h"
 #include "engine/received_name.h"
 #include "engine/state.h"
+#include "engine/text_files.h"
 
 namespace engine {
 namespace {
@@ -29,7 +33,6 @@ namespace {
 constexpr int kNothingFound = 3;
 constexpr int kCantOpen = 2;
 constexpr int kPartsMissing = 2;  // as the decoder's result for a part not found
-constexpr int kLastContinuation = 0xFF;  // NAME.cff
 
 // The first result that is not a success is the scan's.
 class scan_status {
@@ -361,11 +364,8 @@ class station {
     for (auto& [base, files] : sets) {
       std::stable_sort(files.begin(), files.end(),
                        [](const found_text* a, const found_text* b) { return a->labels < b->labels; });
-      for (std::size_t i = 0; i < files.size() && i <= kLastContinuation; ++i) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, i == 0 ? ".cor" : ".c%02zx", i);
-        write_text(base + ext, *files[i], "Correction file");
-      }
+      for (std::size_t i = 0; i < files.size() && i <= kLastContinuation; ++i)
+        write_text(correction_file_name(base, static_cast<int>(i)), *files[i], "Correction file");
       if (files.size() > kLastContinuation + 1)
         print("\a'%s': more than %d correction files; the rest not written.\n", base.c_str(),
               kLastContinuation + 1);

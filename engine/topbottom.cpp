@@ -6,8 +6,9 @@
 #include <string>
 
 #include "common/crlf.h"
-#include "engine/files.h"
+#include "engine/checked_write.h"
 #include "engine/format.h"
+#include "engine/input.h"
 #include "engine/state.h"
 
 namespace engine {

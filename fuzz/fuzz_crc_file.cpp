@@ -3,8 +3,8 @@
 // correction file. A checksum line written where a line ends must verify.
 #include <string>
 
+#include "engine/checksum_line.h"
 #include "engine/code.h"
-#include "engine/files.h"
 #include "support.h"
 
 namespace {

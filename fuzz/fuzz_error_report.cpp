@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/checksum_line.h"
 #include "engine/engine.h"
-#include "engine/files.h"
 #include "support.h"
 #include "transfer.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/input.h"
 #include "support.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "engine/files.h"
+#include "engine/file_moves.h"
+#include "engine/input.h"
 #include "platform/dos.h"
 #include "tests/dispatch/support.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/checksum_line.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "support.h"

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "engine/decoder.h"
-#include "engine/files.h"
-#include "engine/part_reader.h"
-#include "engine/line_check.h"
-#include "engine/rebuild.h"
 #include "engine/format.h"
+#include "engine/input.h"
+#include "engine/line_check.h"
+#include "engine/part_reader.h"
+#include "engine/rebuild.h"
 #include "engine/state.h"
 #include "engine/work_ahead.h"
 #include "part_fixtures.h"

@@ -13,8 +13,9 @@
 #include <set>
 #include <string>
 
+#include "engine/checksum_line.h"
 #include "engine/code.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
 #include "part_fixtures.h"

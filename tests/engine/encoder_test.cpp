@@ -12,7 +12,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
 #include "engine/format.h"
 #include "engine/state.h"
 #include "support.h"

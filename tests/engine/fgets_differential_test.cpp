@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/input.h"
 
 namespace {
 

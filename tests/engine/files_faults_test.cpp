@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "correction_fixtures.h"
-#include "engine/files.h"
+#include "engine/file_moves.h"
+#include "engine/input.h"
 #include "engine/operations.h"
 
 namespace engine {

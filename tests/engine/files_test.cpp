@@ -1,4 +1,10 @@
-#include "engine/files.h"
+#include "engine/checked_write.h"
+#include "engine/checksum_line.h"
+#include "engine/dos_name.h"
+#include "engine/file_moves.h"
+#include "engine/input.h"
+#include "engine/name_lookup.h"
+#include "engine/overwrite.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/checksum_line.h"
 #include "engine/operations.h"
 #include "engine/state.h"
 #include "support.h"

@@ -118,6 +118,52 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
   EXPECT_EQ(TempDir::read("taken.qmf"), std::string("\0\0\0z", 4));
 }
 
+// An append goes into the file that is there, at its end; what stands under
+// the name and is no regular file of its own is left as it is.
+TEST(OutputTest, AppendsGoToTheEndOfARegularFileOfItsOwnOnly) {
+  TempDir dir;
+  ASSERT_EQ(write_output("QVX.LOG", "one\n", output_mode::append), 0);
+  ASSERT_EQ(write_output("QVX.LOG", "two\n", output_mode::append), 0);
+  EXPECT_EQ(TempDir::read("QVX.LOG"), "one\ntwo\n");
+
+  TempDir::write("theirs", "theirs");
+  fs::create_symlink("theirs", "sym.in");
+  fs::create_symlink("absent", "dangling.in");
+  fs::create_hard_link("theirs", "hard.in");
+  fs::create_directory("dir.in");
+  ASSERT_EQ(::mkfifo("pipe.in", 0600), 0);
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {{"sym.in", ELOOP}, {"dangling.in", ELOOP}, {"hard.in", EMLINK}, {"dir.in", EISDIR},
+                 {"pipe.in", ENXIO}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(write_output(c.name, "job", output_mode::append), -c.error);
+  }
+  EXPECT_EQ(TempDir::read("theirs"), "theirs");
+  EXPECT_EQ(fs::hard_link_count("theirs"), 2u);
+  EXPECT_FALSE(fs::exists("absent"));
+  EXPECT_TRUE(fs::is_symlink("sym.in"));
+}
+
+// An append the disk stops part-way is taken back whole: the file is as it
+// was before it.
+TEST(OutputTest, FailedAppendLeavesTheFileAsItWas) {
+  TempDir dir;
+  TempDir::write("MAIL.IN", std::string(30, 'o'));
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit room_for_50{50, limit.rlim_max};
+  auto* const previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &room_for_50);
+  const int result = write_output("MAIL.IN", std::string(80, 'n'), output_mode::append);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, EOF);
+  EXPECT_EQ(TempDir::read("MAIL.IN"), std::string(30, 'o'));
+}
+
 }  // namespace
 
 // A staged output holds its name back until it is complete: a write that

@@ -24,9 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/checksum_line.h"
 #include "engine/code.h"
 #include "engine/engine.h"
-#include "engine/files.h"
 
 namespace fs = std::filesystem;
 

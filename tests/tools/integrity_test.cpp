@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/checksum_line.h"
 #include "engine/code.h"
-#include "engine/files.h"
 #include "engine/format.h"
 #include "engine/rebuild.h"
 #include "stations.h"

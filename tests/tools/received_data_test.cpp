@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "engine/checksum_line.h"
 #include "engine/code.h"
-#include "engine/files.h"
 #include "scratch_dir.h"
 
 namespace {
