@@ -91,7 +91,7 @@ report_title parse_title(const char* line) {
 bool read_title(std::FILE* report, report_title& title) {
   char line[kTitleWidth + 1];
   while (my_fgets(line, kTitleWidth, report)) {
-    if (std::strncmp(line, "QORVA ", 6) != 0) continue;
+    if (std::strncmp(line, kTitleWord.data(), kTitleWord.size()) != 0) continue;
     title = parse_title(line);
     return true;
   }

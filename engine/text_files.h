@@ -17,6 +17,9 @@ constexpr std::string_view kTextStop = " stop_text.";
 
 constexpr std::string_view kReportTitle = "QORVA error report:";
 constexpr std::string_view kCorrectionTitle = "QORVA correction:";
+// Where a title is looked for, the first line that begins with this is it.
+constexpr std::string_view kTitleWord = "QORVA ";
+static_assert(kReportTitle.starts_with(kTitleWord) && kCorrectionTitle.starts_with(kTitleWord));
 
 // The lines that end an error report's list and a correction file's body.
 inline constexpr char kReportEnd[] = "00\n";
@@ -36,9 +39,9 @@ std::string text_file_start(std::string_view name);
 // stop line and the end text when one is set, each with its line end.
 std::string text_file_ending();
 
-constexpr int kLastContinuation = 0xFF;  // NAME.cff
+constexpr int kLastContinuation = 0xFF;  // the number of a set's last correction file, NAME.cff
 
-// The name of correction file number of a set: NAME.cor for 0, else
+// The name of correction file `number` of a set: NAME.cor for 0, else
 // NAME.c01 ... NAME.cff.
 std::string correction_file_name(std::string_view base, int number);
 

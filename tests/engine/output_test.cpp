@@ -27,6 +27,20 @@ int write_output(const char* name, const std::string& text, output_mode mode = o
   return engine::close_output(out);
 }
 
+// write_output() where files may grow to room bytes: a write beyond fails
+// instead of killing the process.
+int write_output_with_room(rlim_t room, const char* name, const std::string& text, output_mode mode) {
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit smaller{room, limit.rlim_max};
+  auto* const previous = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &smaller);
+  const int result = write_output(name, text, mode);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, previous);
+  return result;
+}
+
 ino_t inode(const char* name) {
   struct stat status;
   return ::lstat(name, &status) == 0 ? status.st_ino : 0;
@@ -49,15 +63,7 @@ TEST(OutputTest, NewAndLongerOldFilesEndUpHoldingJustTheNewText) {
 TEST(OutputTest, FailedRewriteLeavesNoOldBytesBehindTheNewOnes) {
   TempDir dir;
   TempDir::write("old.p01", std::string(100, 'o'));
-  rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const rlimit room_for_50{50, limit.rlim_max};
-  auto* const previous = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
-  setrlimit(RLIMIT_FSIZE, &room_for_50);
-  const int result = write_output("old.p01", std::string(80, 'n'));
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, EOF);
+  EXPECT_EQ(write_output_with_room(50, "old.p01", std::string(80, 'n'), output_mode::rewrite), EOF);
   EXPECT_EQ(TempDir::read("old.p01"), std::string(50, 'n'));
 }
 
@@ -152,15 +158,7 @@ TEST(OutputTest, AppendsGoToTheEndOfARegularFileOfItsOwnOnly) {
 TEST(OutputTest, FailedAppendLeavesTheFileAsItWas) {
   TempDir dir;
   TempDir::write("MAIL.IN", std::string(30, 'o'));
-  rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const rlimit room_for_50{50, limit.rlim_max};
-  auto* const previous = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &room_for_50);
-  const int result = write_output("MAIL.IN", std::string(80, 'n'), output_mode::append);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, EOF);
+  EXPECT_EQ(write_output_with_room(50, "MAIL.IN", std::string(80, 'n'), output_mode::append), EOF);
   EXPECT_EQ(TempDir::read("MAIL.IN"), std::string(30, 'o'));
 }
 
