@@ -118,13 +118,13 @@ void format_header_line(char* line, int part, int parts, const char* hdrname, lo
                         int lines, int n) {
   std::snprintf(line, kLineBuffer, " go_qv. %03d of %03d %-12s %07ld %04X %03X (QORVA v2.0) %s%c",
                 part, parts, hdrname, length, static_cast<unsigned>(lines * kDataChars),
-                static_cast<unsigned>(n), kMarker.data(), kFrameMark);
+                static_cast<unsigned>(n), kMarker.data(), kExtended);
   add_frame_checks(line);
 }
 
 void format_stop_line(char* line, const char* part_name, int parts, std::uint32_t timestamp) {
   std::memset(line, ' ', kMarkerPos);
-  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kFrameMark);
+  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kExtended);
   char text[kLineBuffer];
   int n = parts > 1
               ? std::snprintf(text, sizeof text, " stop_qv. (%s/%02X) [%lX]", part_name,
@@ -187,7 +187,7 @@ bool same_frame(const char* line, const char* formatted, bool header) {
   constexpr int kThroughMarker = kMarkerPos + static_cast<int>(kMarker.size());
   const char mark = line[kThroughMarker];
   return std::strncmp(line, formatted, kThroughMarker) == 0 &&
-         (mark == kFrameMark || (header && mark == kExtendedName));
+         (mark == kExtended || (header && mark == kExtendedName));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ constexpr std::string_view kMarkerStart = "\xB0\xB1";  // what finds the marker;
 static_assert(kMarker.starts_with(kMarkerStart));
 constexpr int kMarkerPos = 62;
 constexpr int kCheckCharOffset = 4;  // the check character stands at marker position + 4
-constexpr char kFrameMark = '\xDB';  // written after the marker of every header and stop line
+constexpr char kExtended = '\xDB';      // the mark after the marker of every header and stop line
 constexpr char kExtendedName = '*';  // in its place: an extended-filename line follows
 
 // Received text is read in pieces of at most 80 characters (my_fgets).

@@ -33,13 +33,13 @@ void format_recovery_header(char* line, const recovery_header& h) {
   std::snprintf(line, kLineBuffer, kHeaderLayout, h.number, h.count, h.hdrname.c_str(), h.length,
                 static_cast<unsigned>(h.splitsize), static_cast<unsigned>(h.parts),
                 static_cast<unsigned long>(h.timestamp), static_cast<unsigned long>(h.checksum));
-  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kFrameMark);
+  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kExtended);
   add_checks(line);
 }
 
 void format_recovery_stop(char* line, const char* file_name, int count) {
   std::memset(line, ' ', kMarkerPos);
-  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kFrameMark);
+  std::snprintf(line + kMarkerPos, kLineBuffer - kMarkerPos, "%s%c", kMarker.data(), kExtended);
   char text[kLineBuffer];
   const int n = std::snprintf(text, sizeof text, "%s. (%s/%02X)", kRecoveryStop.data(), file_name,
                               static_cast<unsigned>(count));
