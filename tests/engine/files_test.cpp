@@ -10,6 +10,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
+#include "engine/state.h"
 #include "support.h"
 
 namespace engine {
