@@ -15,9 +15,9 @@ namespace engine {
 // them: the overwrite question (noquery, 1 = never ask; its "always" answer
 // sets it for the rest of the call), every text file's last line (endstr),
 // the corrector (force) and the decoder (missing_parts). Process-wide
-// because the engine runs one operation at a time; only an entry of
-// engine.h sets them, from its request, for the length of its call
-// (RunScope), and they are clear between calls.
+// because the engine runs one operation at a time and they reach far into
+// it; only an entry (engine.h, scan.h) sets them, from its request, for the
+// length of its call (RunScope), and they are clear between calls.
 extern int noquery;
 extern std::optional<std::string> endstr;
 extern int force;
