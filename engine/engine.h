@@ -15,8 +15,9 @@
 
 namespace engine {
 
-// Block sizes of an encode: bytes of the file per part, or kPartsRequest
-// plus a wanted number of parts (0: one part, the 512-line limit holding).
+// Block sizes of an encode: bytes of the file per part (0: the whole file,
+// within the 512-line limit), or kPartsRequest plus a wanted number of
+// parts.
 constexpr std::int32_t kDefaultBlocksize = 8556;  // 138 lines of 62 bytes
 constexpr std::int32_t kMaxBlocksize = 31744;     // 512 lines of 62 bytes
 constexpr std::int32_t kPartsRequest = 50000;     // block sizes above ask for a number of parts
