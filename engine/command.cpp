@@ -134,7 +134,13 @@ Command read_arguments(int rows, const char* const* row) {
 }
 
 EncodeResult run_command(const Command& command) {
-  if (command.file) return run_operation(command);
+  if (command.file) {
+    try {
+      return run_operation(command);  // the requests are copies
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+  }
   probe_memory();
   print("\aNo file name given.\n"
         "Usage: file [original] [-S lines | -SP parts | -SB bytes] [-R part] [-TB file] [-T text] [-Y]\n"
