@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/code.h"
+#include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/metafile.h"
 
@@ -74,8 +75,7 @@ Receiver& receiver() {
 bool run(std::initializer_list<const char*> rows) {
   engine::argcc = 1;
   for (const char* row : rows) std::strcpy(engine::argvv[engine::argcc++], row);
-  engine::pippo();
-  return engine::last_ok();
+  return engine::pippo().ok;
 }
 
 void quiet() {

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "engine/command.h"
 #include "engine/engine.h"
 
 namespace {
@@ -59,7 +60,8 @@ void BM_EncodeInProcess(benchmark::State& state) {
     state.ResumeTiming();
     engine::argcc = 1;
     for (const char* row : rows) std::strcpy(engine::argvv[engine::argcc++], row);
-    if (engine::pippo() != 255 || !engine::last_ok()) state.SkipWithError("encoding failed");
+    const engine::EncodeResult result = engine::pippo();
+    if (result.code != 255 || !result.ok) state.SkipWithError("encoding failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLargest));
   engine::reset();

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "dispatch/engine_args.h"
-#include "engine/engine.h"
+#include "engine/command.h"
 #include "platform/dos.h"
 
 namespace dispatch {

@@ -1,10 +1,5 @@
 #include "dispatch/engine_args.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "engine/engine.h"
-
 namespace dispatch {
 
 std::string engine_name(std::string_view dos_path) {
@@ -14,10 +9,12 @@ std::string engine_name(std::string_view dos_path) {
   return name;
 }
 
-void set_arg(int row, std::string_view text) {
-  const std::size_t n = std::min(text.size(), std::size_t{engine::kArgWidth - 1});
-  std::memcpy(engine::argvv[row], text.data(), n);
-  engine::argvv[row][n] = '\0';
+engine::EncodeRequest encode_request(const std::string& engine_file, std::uint16_t split_size) {
+  engine::EncodeRequest request;
+  request.file = engine_file;
+  request.blocksize = engine::blocksize_of_file_bytes(split_size);
+  request.writing.never_ask = true;
+  return request;
 }
 
 }  // namespace dispatch

@@ -7,21 +7,11 @@
 
 namespace dispatch {
 
-int sss;
-
 int count_parts(const std::string& engine_file, std::uint16_t split_size) {
-  engine::argcc = 8;
-  engine::statoSCELTA = 1;
-  set_arg(1, engine_file);
-  set_arg(2, "-Y");
-  set_arg(3, "-SB");
-  set_arg(4, std::to_string(split_size));
-  set_arg(5, "-r");
-  set_arg(6, "1");
-  engine::parti = 0;
-  sss = engine::pippo();
-  engine::statoSCELTA = 0;
-  return engine::parti;
+  engine::EncodeRequest request = encode_request(engine_file, split_size);
+  request.part = 1;
+  request.progress_bar = false;
+  return engine::run(request).parts;
 }
 
 int PartiCHECK(const char* pathSPLIT, std::uint16_t bytesSPLIT) {

@@ -6,8 +6,6 @@
 
 namespace dispatch {
 
-extern int sss;  // the engine's result of the last run
-
 // The parts pathSPLIT gives at split size bytesSPLIT: 0 when the run gave
 // no count (no such file, a name the engine would not encode, no work
 // directory), -1 when more than 255 parts would be needed. The engine

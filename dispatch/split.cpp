@@ -35,7 +35,6 @@ namespace {
 
 using platform::color::kLightCyan, platform::color::kLightGreen, platform::color::kLightRed, platform::color::kYellow;
 constexpr int kTextRow = 11;  // of the menu's interior; the scale and the bar follow
-constexpr int kBarCells = 74;
 constexpr char kScale[] =
     "0%                                  50%                               100%";
 constexpr std::uint16_t kInfoSplitSize = 36000;
@@ -56,16 +55,11 @@ std::nullopt_t failed(const std::string& text) {
 // it) at a split size: the number of parts, or nullopt when the encoder did
 // not finish.
 std::optional<int> encode(const std::string& engine_file, std::uint16_t split_size, int recovery = 0) {
-  engine::argcc = 5;
-  set_arg(1, engine_file);
-  set_arg(2, "-Y");
-  set_arg(3, "-SB");
-  set_arg(4, std::to_string(split_size));
-  engine::recovery_parts = recovery;
-  const int parts = engine::pippo();
-  engine::recovery_parts = 0;
-  if (!engine::last_ok() || parts < 1) return std::nullopt;
-  return parts;
+  engine::EncodeRequest request = encode_request(engine_file, split_size);
+  request.recovery_parts = recovery;
+  const engine::EncodeResult result = engine::run(request);
+  if (!result.ok || result.code < 1) return std::nullopt;
+  return result.code;
 }
 
 // Every part of an encoded file of the current directory, in order;
@@ -97,7 +91,7 @@ struct EncodedInfo {
 // The job with what it derives from the menu's values.
 struct Plan {
   const Job& job;
-  int tip;                 // 2 for the destination's kind "SP", else 1
+  bool sends_info;         // the info file goes first: not for the destination's kind "SP"
   ChosenFile file;         // the file to send, as the engine gets it
   std::string parts_base;  // the base name of its part files
   std::int64_t date;       // the file's T value
@@ -107,7 +101,7 @@ std::optional<Plan> make_plan(const Job& job) {
   auto file = find_chosen_file(job.file);
   if (!file) return failed("Can't find " + job.file + ": nothing sent.");
   std::string parts_base = encoder_base(file->engine_name);
-  return Plan{job, common::first_word(job.fields.destination) == "SP" ? 2 : 1, std::move(*file),
+  return Plan{job, common::first_word(job.fields.destination) != "SP", std::move(*file),
               std::move(parts_base), t_value(job.file_date, job.file_time)};
 }
 
@@ -142,9 +136,8 @@ std::optional<int> encode_file_to_send(const Plan& plan) {
   progress_text("Encoding " + name + " in Split", kLightRed);
   platform::textcolor(kLightGreen);
   const auto parts = encode(plan.file.engine_name, plan.job.split_size, plan.job.recovery);
-  sss = parts.value_or(0);
   if (!parts) return failed(name + " was not encoded: nothing sent.");
-  bar(platform::cp437::kDarkShade, kBarCells);
+  bar(platform::cp437::kDarkShade, engine::kProgressCells);
   platform::sleep(1);
   return parts;
 }
@@ -159,7 +152,7 @@ std::optional<std::string> assemble(const Plan& plan, const std::optional<std::s
   const Fields& fields = plan.job.fields;
   std::string messages;
   if (text) messages += text_message(fields, *text);
-  if (plan.tip == 1) {
+  if (plan.sends_info) {
     const auto encoded_info = read_parts(info.base, info.parts);
     if (!encoded_info) return failed("Can't read the encoded info file: nothing sent.");
     messages += info_message(fields, date_text(plan.date), *encoded_info);
@@ -168,7 +161,7 @@ std::optional<std::string> assemble(const Plan& plan, const std::optional<std::s
   platform::textcolor(kLightCyan);
   for (int k = 1; k <= parts; ++k) {
     if (parts > 1) {
-      bar(platform::cp437::kFullBlock, k * (740 / parts) / 10);
+      bar(platform::cp437::kFullBlock, engine::progress_cells(k, parts));
       platform::cputs("\r");
     }
     const std::string part = engine::part_file_name(plan.parts_base, k, parts);
@@ -176,7 +169,7 @@ std::optional<std::string> assemble(const Plan& plan, const std::optional<std::s
     if (!bytes) return failed("Can't read " + part + ": nothing sent.");
     messages += file_message(fields, k, parts, *bytes);
   }
-  if (parts > 1) bar(platform::cp437::kFullBlock, kBarCells);
+  if (parts > 1) bar(platform::cp437::kFullBlock, engine::kProgressCells);
   for (int r = 1; r <= recovery; ++r) {
     const std::string name = engine::recovery_file_name(plan.parts_base, r);
     const auto bytes = read_all(std::fopen(name.c_str(), "rb"));
@@ -281,9 +274,6 @@ Sent split(const Job& job) {
   return sent;
 }
 
-void reset() {
-  sss = 0;
-  reset_work_files();
-}
+void reset() { reset_work_files(); }
 
 }  // namespace dispatch

@@ -1,14 +1,15 @@
-// The command processor: reads the argument vector, builds the tables and
-// hands the file name to the operation its extension chooses.
+// The command processor: reads the argument vector into a Command and
+// hands it, as the request of the operation its file's extension chooses,
+// to that operation's entry.
+#include "engine/command.h"
+
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "engine/code.h"
-#include "engine/encoder.h"
 #include "engine/engine.h"
 #include "engine/format.h"
 #include "engine/name_lookup.h"
@@ -17,18 +18,10 @@
 
 namespace engine {
 
+char argvv[kArgRows][kArgWidth];
+int argcc;
+
 namespace {
-
-constexpr std::size_t kMemoryProbe = 32768;  // what an operation needs to be begun
-
-// The settings one call builds from the argument vector.
-struct Settings {
-  const char* filename = nullptr;
-  const char* searchbin = nullptr;
-  std::int32_t blocksize = kDefaultBlocksize;
-  int _part = 0;
-  const char* head_foot = nullptr;
-};
 
 // A signed 32-bit decimal number in the manner of strtol: leading blanks and
 // a sign, digits up to the first other character, 0 without digits.
@@ -43,65 +36,23 @@ std::int32_t read_number(const char* text) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The block sizes of the options, in the 32-bit arithmetic they always had.
-std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(value); }
-
-std::int32_t blocksize_of_lines(const char* lines) {
-  return wrap32(std::int64_t{read_number(lines)} * kLineBytes);
-}
-
-std::int32_t blocksize_of_parts(const char* parts) {
-  return wrap32(std::int64_t{read_number(parts)} + kPartsRequest);
-}
-
-// The most whole lines for which a part file, header and stop line
-// included, stays within the given number of bytes.
-std::int32_t blocksize_of_file_bytes(const char* bytes) {
-  constexpr int kFrameLines = 2;
-  return wrap32((std::int64_t{read_number(bytes)} / kDiskLine - kFrameLines) * kLineBytes);
-}
-
 // value is null when the option is the last row.
 struct Option {
   const char* word;
   bool takes_value;
-  void (*apply)(Settings&, const char* value);
+  void (*apply)(Command&, const char* value);
 };
 
 const Option kOptions[] = {
-    {"-S", true, [](Settings& s, const char* v) { s.blocksize = v ? blocksize_of_lines(v) : kMaxBlocksize; }},
-    {"-SP", true, [](Settings& s, const char* v) { s.blocksize = v ? blocksize_of_parts(v) : 0; }},
-    {"-SB", true, [](Settings& s, const char* v) { if (v) s.blocksize = blocksize_of_file_bytes(v); }},
-    {"-R", true, [](Settings& s, const char* v) { if (v) s._part = static_cast<std::int16_t>(read_number(v)); }},
-    {"-TB", true, [](Settings& s, const char* v) { if (v) s.head_foot = v; }},
-    {"-T", true, [](Settings&, const char* v) { if (v) endstr = v; }},
-    {"-Y", false, [](Settings&, const char*) { noquery = 1; }},
-    {"-F", false, [](Settings&, const char*) { force = 1; }},
+    {"-S", true, [](Command& c, const char* v) { c.blocksize = v ? blocksize_of_lines(read_number(v)) : kMaxBlocksize; }},
+    {"-SP", true, [](Command& c, const char* v) { c.blocksize = v ? blocksize_of_parts(read_number(v)) : 0; }},
+    {"-SB", true, [](Command& c, const char* v) { if (v) c.blocksize = blocksize_of_file_bytes(read_number(v)); }},
+    {"-R", true, [](Command& c, const char* v) { if (v) c.part = static_cast<std::int16_t>(read_number(v)); }},
+    {"-TB", true, [](Command& c, const char* v) { if (v) c.top_bottom = v; }},
+    {"-T", true, [](Command& c, const char* v) { if (v) c.writing.end_text = v; }},
+    {"-Y", false, [](Command& c, const char*) { c.writing.never_ask = true; }},
+    {"-F", false, [](Command& c, const char*) { c.force = true; }},
 };
-
-Settings read_arguments() {
-  Settings s;
-  for (int row = 1; row < argcc; ++row) {
-    if (argvv[row][0] != '-') {
-      if (!s.filename) {
-        s.filename = argvv[row];
-        continue;
-      }
-      if (!s.searchbin) {
-        s.searchbin = argvv[row];
-        continue;
-      }
-    }
-    // A value row becomes the current row: the later options are tested on it.
-    for (const Option& option : kOptions) {
-      if (strcasecmp(argvv[row], option.word) != 0) continue;
-      const bool has_value = option.takes_value && row + 1 < argcc;
-      if (has_value) ++row;
-      option.apply(s, has_value ? argvv[row] : nullptr);
-    }
-  }
-  return s;
-}
 
 bool extension_is(const char* dot, const char* ext) { return strncasecmp(dot, ext, 4) == 0; }
 
@@ -122,20 +73,19 @@ Operation choose_operation(const char* name) {
   return Operation::encode;
 }
 
-int run_operation(const Settings& s) {
-  const char* name = s.filename;
-  const Operation operation = choose_operation(name);
-  int result = 0;
-  switch (operation) {
-    case Operation::encode:
-      // The encoder marks its own success: its results overlap a part count.
-      return encode_file(name, s.blocksize, s.searchbin, s._part, s.head_foot);
-    case Operation::decode: result = control_decode(name); break;
-    case Operation::correct: result = correct_meta(name, 1); break;
-    case Operation::report: result = make_new_err(name); break;
+EncodeRequest encode_request(const Command& c) {
+  return {*c.file, c.blocksize, c.part, c.top_bottom, c.recovery_parts, true, c.original, c.writing};
+}
+
+EncodeResult run_operation(const Command& c) {
+  const std::string& name = *c.file;
+  switch (choose_operation(name.c_str())) {
+    case Operation::encode: return run(encode_request(c));
+    case Operation::decode: return {run(DecodeRequest{name, c.missing_parts, c.force, c.writing})};
+    case Operation::correct: return {run(CorrectRequest{name, c.force, c.writing})};
+    case Operation::report: return {run(ReportRequest{name, c.writing})};
   }
-  if (result == 0) mark_success();
-  return result;
+  return {};
 }
 
 }  // namespace
@@ -157,34 +107,53 @@ bool takes_value(const char* word) {
   return false;
 }
 
-int pippo() {
-  endstr.reset();
-  force = 0;
-  clear_success();
-  Settings settings;
+Command read_arguments(int rows, const char* const* row) {
+  Command c;
   try {
-    settings = read_arguments();  // the end text is a heap copy
+    for (int r = 1; r < rows; ++r) {
+      if (row[r][0] != '-') {
+        if (!c.file) {
+          c.file = row[r];
+          continue;
+        }
+        if (!c.original) {
+          c.original = row[r];
+          continue;
+        }
+      }
+      // A value row becomes the current row: the later options are tested on it.
+      for (const Option& option : kOptions) {
+        if (strcasecmp(row[r], option.word) != 0) continue;
+        const bool has_value = option.takes_value && r + 1 < rows;
+        if (has_value) ++r;
+        option.apply(c, has_value ? row[r] : nullptr);
+      }
+    }
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }
+  return c;
+}
 
-  void* probe = std::malloc(kMemoryProbe);
-  if (!probe) out_of_memory();
-  std::free(probe);
-  buflen = kBufLen;
+EncodeResult run_command(const Command& command) {
+  if (command.file) {
+    try {
+      return run_operation(command);  // the requests are copies
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    }
+  }
+  probe_memory();
+  print("\aNo file name given.\n"
+        "Usage: file [original] [-S lines | -SP parts | -SB bytes] [-R part] [-TB file] [-T text] [-Y]\n"
+        "Break.\n");
+  return {Result{2, false}};
+}
 
-  // An empty row is a file name too: the decoder's "Can't open" answers it.
-  if (!settings.filename) {
-    print("\aNo file name given.\n"
-          "Usage: file [original] [-S lines | -SP parts | -SB bytes] [-R part] [-TB file] [-T text] [-Y]\n"
-          "Break.\n");
-    return 2;
-  }
-  try {
-    return run_operation(settings);
-  } catch (const std::bad_alloc&) {
-    out_of_memory();
-  }
+EncodeResult pippo() {
+  const char* rows[kArgRows];
+  for (int r = 0; r < kArgRows; ++r) rows[r] = argvv[r];
+  return run_command(read_arguments(argcc, rows));
 }
 
 }  // namespace engine

@@ -353,7 +353,7 @@ int make_correction_files(const char* report, std::int32_t blocksize, const char
   if (run.report_time() != 0 && run.report_time() != ftimestamp)
     print("\aWarning: Timestamp in error report differs from the original file!\n");
   mark_success();
-  return correction_files_result::written;
+  return correction_files_result::set_written;
 }
 
 }  // namespace engine

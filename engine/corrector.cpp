@@ -318,7 +318,7 @@ class corrector {
 
 }  // namespace
 
-int correct_meta(const char* name, int /*itsacor*/, const char* set_metafile) {
+int correct_meta(const char* name, const char* set_metafile) {
   // The corrector holds the 16 KB bitmap; keep it off the stack.
   return std::make_unique<corrector>(name, set_metafile)->run();
 }

@@ -28,7 +28,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kProgressCells = 740;  // tenths of a cell shared out among the parts
 constexpr char kProgressCell = '\xB2';
 // Room for the largest part file with its texts; a larger one only costs a
 // second write.
@@ -39,6 +38,7 @@ constexpr int kPartsAhead = 8;
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 std::int64_t whole_lines(std::int64_t bytes) { return ceil_div(bytes, kLineBytes) * kLineBytes; }
+std::int32_t wrap32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
 bool is_error_report(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -56,6 +56,8 @@ struct Job {
   int blocklines = 0;               // n
   int parts = 0;                    // P
   bool single = false;              // only one part was asked for
+  bool progress_bar = true;
+  int recovery_parts = 0;           // asked for
   std::string destname, hdrname;
   char go_buf[kTextSize + 1] = "";
   char stop_buf[kTextSize + 1] = "";
@@ -76,8 +78,7 @@ struct encoded_part {
 };
 
 void draw_progress(int part, int parts) {
-  host().write(std::string(static_cast<std::size_t>(kProgressCells / parts * part / 10), kProgressCell) +
-               "\r");
+  host().write(std::string(static_cast<std::size_t>(progress_cells(part, parts)), kProgressCell) + "\r");
 }
 
 void end_line(char* line) { std::memcpy(line + kLineChars, kLineEnd.data(), kLineEnd.size()); }
@@ -165,7 +166,7 @@ bool finish_file(unique_output& out) {
 // Writes part `part`; false (with its message printed) when it failed.
 bool write_part(Job& job, int part, const encoded_part& data) {
   const std::string file_name = part_file_name(job.destname, part, job.parts);
-  if (job.parts > 1 && !statoSCELTA) draw_progress(part, job.parts);
+  if (job.parts > 1 && job.progress_bar) draw_progress(part, job.parts);
   unique_output out = create_part(job, file_name);
   if (!out) return false;
 
@@ -191,9 +192,9 @@ bool write_part(Job& job, int part, const encoded_part& data) {
 // The recovery parts of the whole set, worked out while the parts are
 // written; nothing when none are asked for.
 std::unique_ptr<recovery_parts_ahead> start_recovery_parts(const Job& job) {
-  if (recovery_parts <= 0 || job.single) return nullptr;
+  if (job.recovery_parts <= 0 || job.single) return nullptr;
   recovery_header set;
-  set.count = recovery_count(recovery_parts, job.parts);
+  set.count = recovery_count(job.recovery_parts, job.parts);
   set.hdrname = job.hdrname;
   set.length = static_cast<long>(job.length);
   set.splitsize = job.blocklines;
@@ -223,14 +224,14 @@ bool write_recovery_parts(Job& job, recovery_parts_ahead& recovery) {
 
 // Reads what every part needs from the open input; 0, or the result of an
 // input that gives no parts (its message printed).
-int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
+int prepare(Job& job, std::int32_t blocksize, const std::optional<std::string>& top_bottom) {
   const char* name = job.name;
   struct stat& info = job.input_file;
   if (fstat(fileno(job.in), &info) != 0 || !S_ISREG(info.st_mode)) {
     print("\a'%s' is not a file. Break.\n", name);
     return encode_result::cant_open;
   }
-  if (head_foot) read_tb(head_foot, job.go_buf, job.stop_buf);
+  if (top_bottom) read_tb(top_bottom->c_str(), job.go_buf, job.stop_buf);
   job.ftimestamp = get_filetime(job.in);
   job.length = info.st_size;
 
@@ -254,6 +255,20 @@ int prepare(Job& job, std::int32_t blocksize, const char* head_foot) {
 
 }  // namespace
 
+std::int32_t blocksize_of_lines(std::int64_t lines) { return wrap32(lines * kLineBytes); }
+
+std::int32_t blocksize_of_parts(std::int64_t parts) { return wrap32(parts + kPartsRequest); }
+
+std::int32_t blocksize_of_file_bytes(std::int64_t bytes) {
+  constexpr int kFrameLines = 2;
+  return wrap32((bytes / kDiskLine - kFrameLines) * kLineBytes);
+}
+
+int progress_cells(int part, int parts) {
+  constexpr int kTenths = kProgressCells * 10;  // shared out among the parts
+  return kTenths / parts * part / 10;
+}
+
 std::int64_t part_blocksize(std::int32_t blocksize, std::int64_t length) {
   std::int64_t size = blocksize;
   if (size > kPartsRequest) size = ceil_div(ceil_div(length, kLineBytes), size - kPartsRequest) * kLineBytes;
@@ -268,10 +283,12 @@ std::int64_t part_blocksize(std::int32_t blocksize, std::int64_t length) {
   return size;
 }
 
-int encode_file(const char* name, std::int32_t blocksize, const char* searchbin, int _part,
-                const char* head_foot) {
-  clear_success();
-  if (is_error_report(name)) return make_correction_files(name, blocksize, searchbin, _part);
+int encode_file(const EncodeRequest& request, EncodeResult& figures) {
+  const char* name = request.file.c_str();
+  const std::int32_t blocksize = request.blocksize;
+  const int _part = request.part;
+  if (is_error_report(name))
+    return make_correction_files(name, blocksize, request.original ? request.original->c_str() : nullptr, _part);
 
   Job job;  // before the input: its buffer must outlive the stream
   unique_file input(std::fopen(name, "rb"));
@@ -281,22 +298,24 @@ int encode_file(const char* name, std::int32_t blocksize, const char* searchbin,
   }
   job.name = name;
   job.in = input.get();
-  if (int failure = prepare(job, blocksize, head_foot)) return failure;
+  job.progress_bar = request.progress_bar;
+  job.recovery_parts = request.recovery_parts;
+  if (int failure = prepare(job, blocksize, request.top_bottom)) return failure;
 
   job.blocksize = part_blocksize(blocksize, job.length);
   job.blocklines = static_cast<int>(ceil_div(job.blocksize, kLineBytes));
   const std::int64_t parts = ceil_div(job.length, job.blocksize);
   if (parts > kMaxParts) {
-    parti = -1;
-    too_many_parts = {name, job.length, job.blocklines};
+    figures.parts = -1;
+    figures.too_many_parts = {name, job.length, job.blocklines};
     return encode_result::too_many_parts;
   }
-  job.parts = parti = static_cast<int>(parts);
+  job.parts = figures.parts = static_cast<int>(parts);
 
   if (_part < 0 || _part > job.parts) return encode_result::failed;
   job.single = _part != 0;
   // Nothing is written when the recovery parts asked for cannot be made.
-  if (recovery_parts > 0 && !job.single && !isal::loaded()) return encode_result::failed;
+  if (job.recovery_parts > 0 && !job.single && !isal::loaded()) return encode_result::failed;
   const int first = job.single ? _part : 1, last = job.single ? _part : job.parts;
   // The part files are written in order here while the threads encode the
   // data lines of the parts after them.

@@ -4,13 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "engine/operations.h"
 
 namespace engine {
-
-constexpr std::int32_t kDefaultBlocksize = 8556;  // 138 lines of 62 bytes
-constexpr std::int32_t kMaxBlocksize = 31744;     // 512 lines of 62 bytes
-constexpr std::int32_t kPartsRequest = 50000;     // block sizes above ask for a number of parts
 
 // Bytes of the file per part after the conversions of the encoder: a wanted
 // number of parts, 0 or more than the file (one part), the 512-line limit

@@ -1,63 +1,113 @@
-// The engine's public contract: the argument vector, the shared globals and
-// the one entry point. Callers write arguments into argvv rows 1 onward, set
-// argcc, call pippo(), and read the result (and parti after an encode).
+// The engine's public contract: one request and one result per operation,
+// and the host the engine talks through. An operation prints its own
+// messages through the host, writes its files in the current directory and
+// returns its result; nothing of one call carries over to the next.
+// The command processor that reads an argument vector into these requests
+// is in command.h.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-constexpr int kArgRows = 10;
-// A row holds any path the system can open (PATH_MAX, its terminator
-// included); the console's own rows are short names and numbers.
-constexpr int kArgWidth = 4096;
+// Block sizes of an encode: bytes of the file per part (0: the whole file,
+// within the 512-line limit), or kPartsRequest plus a wanted number of
+// parts.
+constexpr std::int32_t kDefaultBlocksize = 8556;  // 138 lines of 62 bytes
+constexpr std::int32_t kMaxBlocksize = 31744;     // 512 lines of 62 bytes
+constexpr std::int32_t kPartsRequest = 50000;     // block sizes above ask for a number of parts
 
-extern char argvv[kArgRows][kArgWidth];  // row 0 is never read
-extern int argcc;                        // rows in use, row 0 included
+// The block sizes the options ask for, in the 32-bit arithmetic they always
+// had: lines of 62 bytes per part, a number of parts, and the most whole
+// lines for which a part file, header and stop line included, stays within
+// a number of bytes.
+std::int32_t blocksize_of_lines(std::int64_t lines);
+std::int32_t blocksize_of_parts(std::int64_t parts);
+std::int32_t blocksize_of_file_bytes(std::int64_t bytes);
 
-extern int noquery;      // 1 = never ask before overwriting; stays set once set
-extern int statoSCELTA;  // 1 while the console only wants the part count
-extern int parti;        // parts the encoder computed, -1 above 255
-// 1 = the decoder takes the lines of a part file that is not there as
-// missing lines, as long as one part's header is readable (qorva
-// --missing-parts); 0 = a missing part stops it.
-extern int missing_parts;
-// 1 = the corrector applies a correction file whose file time differs from
-// the metafile's, after its warning ("-F"); cleared by every pippo() call.
-extern int force;
+// The encoder's progress bar while several parts are written: its width in
+// cells, and the cells drawn once `part` of `parts` is written.
+constexpr int kProgressCells = 74;
+int progress_cells(int part, int parts);
 
-// What the encoder found when a file would need more than 255 parts (parti
-// is then -1): the file, its length and the lines per part it was asked for.
+// How every operation writes its files.
+struct Writing {
+  bool never_ask = false;               // overwrite existing files without the question
+  std::optional<std::string> end_text{};  // written as the last line of every text file
+};
+
+// An encode into part files; an error report (.err) is turned into
+// correction files instead.
+struct EncodeRequest {
+  std::string file;
+  std::int32_t blocksize = kDefaultBlocksize;
+  int part = 0;                           // that part alone; 0: all
+  std::optional<std::string> top_bottom{};  // the file of top and bottom texts
+  int recovery_parts = 0;                 // written beside the parts
+  bool progress_bar = true;               // false: the console's silent part count
+  // Of an error report: the original file or the directory holding it.
+  std::optional<std::string> original{};
+  Writing writing{};
+};
+
+// The decode of the set of parts `file` belongs to (NAME.cor beside it is
+// applied after).
+struct DecodeRequest {
+  std::string file;
+  // The lines of a part file that is not there are missing lines, as long
+  // as one part's header is readable; false: a missing part stops it.
+  bool missing_parts = false;
+  bool force = false;  // see CorrectRequest
+  Writing writing{};
+};
+
+// Correction files applied to their metafile.
+struct CorrectRequest {
+  std::string file;
+  // Applies a correction file whose file time differs from the metafile's,
+  // after its warning.
+  bool force = false;
+  Writing writing{};
+};
+
+// The error report of a metafile written again.
+struct ReportRequest {
+  std::string file;
+  Writing writing{};
+};
+
+// What a file would need when it would take more than 255 parts.
 struct TooManyParts {
   std::string file;
   long long length = 0;
-  int lines = 0;
+  int lines = 0;  // per part, as asked for
 };
-extern TooManyParts too_many_parts;
-// Recovery parts the encoder writes beside the parts (qorva --recovery N);
-// 0 = none.
-extern int recovery_parts;
 
-// Runs the operation chosen by the file name's extension; returns its result.
-int pippo();
+struct Result {
+  int code = 0;     // the operation's result code
+  // The operation completed. An encode's code is a part count on success and
+  // a small error code otherwise, and the two ranges overlap.
+  bool ok = false;
+};
 
-// Whether pippo() would encode the file of this name into part files: not
-// decode it, apply it as corrections, report on it or turn it into
-// correction files (the extension chooses; a name without one is encoded
-// when such a file can be opened).
-bool makes_part_files(const char* name);
+struct EncodeResult : Result {
+  int parts = 0;  // the parts computed, -1 above 255; 0 when it did not get so far
+  TooManyParts too_many_parts{};  // when parts is -1
+};
 
-// Whether the option word (any letter case) takes the row after it as its
-// value: "-S", "-SP", "-SB", "-R", "-TB", "-T".
-bool takes_value(const char* word);
-
-// Whether the last pippo() call completed its operation. The encoder's
-// result is a part count on success and a small error code otherwise, and
-// the two ranges overlap; callers that must tell them apart ask here.
-bool last_ok();
+// The operations, one for each kind of request (the scan's is in scan.h).
+// Their result codes are in operations.h (encode_result,
+// correction_files_result, correct_result, report_result) and decoder.h
+// (decode_result).
+EncodeResult run(const EncodeRequest& request);
+Result run(const DecodeRequest& request);
+Result run(const CorrectRequest& request);
+Result run(const ReportRequest& request);
 
 // Where the engine's standard-output text goes, where its overwrite question
 // reads from, and how a program-ending condition (exit codes 1, 10, 12) ends
@@ -74,8 +124,8 @@ struct Host {
 void set_host(Host host);  // empty members keep the hook in place
 const Host& host();
 
-// Resets the engine's globals to their start-of-program values (for tests),
-// the default host included.
+// Puts the engine back as at program start (for tests), the default host
+// included.
 void reset();
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/format.h"
+#include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/output.h"
 #include "engine/recovery.h"
@@ -15,21 +16,9 @@
 
 namespace engine {
 
-char argvv[kArgRows][kArgWidth];
-int argcc;
-int noquery;
-int statoSCELTA;
-int parti;
-int missing_parts;
-int force;
-TooManyParts too_many_parts;
-int recovery_parts;
-std::optional<std::string> endstr;
 std::uint16_t buflen = kBufLen;
 
 namespace {
-
-bool operation_ok = false;
 
 void write_stdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -109,25 +98,13 @@ void end_program(int code) {
   std::exit(code);  // a host hook must not return; make sure we never do
 }
 
-void mark_success() { operation_ok = true; }
-void clear_success() { operation_ok = false; }
-bool last_ok() { return operation_ok; }
-
 void reset() {
   std::memset(argvv, 0, sizeof argvv);
   argcc = 0;
-  noquery = 0;
-  statoSCELTA = 0;
-  parti = 0;
-  missing_parts = 0;
-  force = 0;
-  too_many_parts = {};
-  recovery_parts = 0;
-  endstr.reset();
+  clear_run_settings();
   buflen = kBufLen;
   work_threads = kWorkThreads;
   threaded_set_bytes = kThreadedSetBytes;
-  operation_ok = false;
   current_host() = default_host();
 }
 

@@ -1,18 +1,20 @@
-// The operations the command processor chooses by the file name's extension.
-// Each prints its own messages and returns its own result codes; an operation
+// The operations behind the engine's entries (engine.h, control.cpp). Each
+// prints its own messages and returns its own result codes; an operation
 // that has completed calls mark_success() (state.h) unless its success is
-// result 0, which the command processor recognises by itself.
+// result 0, which its entry recognises by itself.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/engine.h"
 
 namespace engine {
 
 // Encodes a file into part files (encoder.h); an error report (.err) takes
 // the correction path below. The number of parts on success (it then calls
 // mark_success(): one part and a failure are both 1), else an encode_result.
-int encode_file(const char* name, std::int32_t blocksize, const char* searchbin, int _part,
-                const char* head_foot);
+// The figures go into `figures` as far as it got.
+int encode_file(const EncodeRequest& request, EncodeResult& figures);
 namespace encode_result {
 enum code : int {
   failed = 1,  // empty input, bad block size or part, no name left, a failed part file
@@ -31,8 +33,10 @@ enum code : int {
 int make_correction_files(const char* name, std::int32_t blocksize, const char* searchbin,
                           int _part);
 namespace correction_files_result {
+// A set written and a failure are both 1, as they always were: only
+// mark_success() (the result's ok) tells them apart.
 enum code : int {
-  written = 1,
+  set_written = 1,
   failed = 1,  // bad _part or block size, a file cannot be written
   cant_open = 2,
   invalid_report = 7,
@@ -46,14 +50,14 @@ enum code : int {
 // result of the decode or of the correction.
 int control_decode(const char* name);
 
-// Applies the correction file `name` (itsacor 1) to its metafile; NAME.cor
+// Applies the correction file `name` to its metafile; NAME.cor
 // brings NAME.c01, NAME.c02 ... with it as long as they exist. 0 when the
 // original file is complete, 16 when lines are still missing (index info and
 // error report rewritten), 18 when the file times differ, 2 or 7 when a file
 // cannot be opened, is damaged or unusable. With set_metafile, only
 // correction files whose title names that metafile's original are applied
 // (control_decode: the set just decoded); the others are refused.
-int correct_meta(const char* name, int itsacor, const char* set_metafile = nullptr);
+int correct_meta(const char* name, const char* set_metafile = nullptr);
 namespace correct_result {
 enum code : int {
   complete = 0,

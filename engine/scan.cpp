@@ -458,7 +458,7 @@ class station {
     for (const std::string& base : corrected_) {
       if (std::find(decoded_.begin(), decoded_.end(), base) != decoded_.end()) continue;
       if (test_exist((base + ".qmf").c_str()) != 0) continue;
-      status_.note(correct_meta((base + ".cor").c_str(), 1));
+      status_.note(correct_meta((base + ".cor").c_str()));
     }
   }
 
@@ -478,10 +478,12 @@ class station {
 
 }  // namespace
 
-int scan(const std::vector<std::string>& files) {
+Result run(const ScanRequest& request) {
+  const RunScope scope(request.writing, request.force, request.missing_parts);
   const truncation_guard guard;
   try {
-    return station().run(files);
+    const int code = station().run(request.files);
+    return {code, code == 0};
   } catch (const std::bad_alloc&) {
     out_of_memory();
   }

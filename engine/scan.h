@@ -10,7 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+
 namespace engine {
+
+struct ScanRequest {
+  std::vector<std::string> files{};
+  bool missing_parts = false;  // decode the sets that lack parts too (DecodeRequest)
+  bool force = false;          // see CorrectRequest
+  Writing writing{};
+};
 
 // 0 when every set found was decoded completely and every correction file
 // found was applied; 3 when the files hold nothing of QORVA; 2 when a file
@@ -20,7 +29,7 @@ namespace engine {
 // correction that failed. Of several, the first met: files in the order
 // given, reports and correction files, sets, correction files for
 // metafiles already here. Every output is written with the overwrite
-// question (or noquery).
-int scan(const std::vector<std::string>& files);
+// question (or without it, never_ask). ok when the code is 0.
+Result run(const ScanRequest& request);
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// Engine globals shared between its operations (the public ones are in
-// engine.h), and the way operations talk to the host.
+// The state one operation shares among its parts, and the way operations
+// talk to the host.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.h"
+
 namespace engine {
 
-// End text written as the last line of every generated text file; unset
-// unless the current call carries "-T".
+// The settings of the operation under way, read where its deep code needs
+// them: the overwrite question (noquery, 1 = never ask; its "always" answer
+// sets it for the rest of the call), every text file's last line (endstr),
+// the corrector (force) and the decoder (missing_parts). Process-wide
+// because the engine runs one operation at a time and they reach far into
+// it; only an entry (engine.h, scan.h) sets them, from its request, for the
+// length of its call (RunScope), and they are clear between calls.
+extern int noquery;
 extern std::optional<std::string> endstr;
+extern int force;
+extern int missing_parts;
 
 // Stream buffer size of the encoder and decoder.
 extern std::uint16_t buflen;
@@ -29,9 +39,27 @@ void show_output();
 [[noreturn]] void end_program(int code);
 // Ends the program (exit code 12) with the engine's message for short memory.
 [[noreturn]] void out_of_memory();
+// Ends the program so when the memory an operation needs to be begun is
+// not there.
+void probe_memory();
 
-// The operation of the current pippo() call completed; last_ok() reports it.
+// The operation under way has completed; its entry reports it as the
+// result's ok.
 void mark_success();
-void clear_success();
+
+// One operation's settings in force from construction to destruction, its
+// success not yet marked; everything is clear again after. It begins with
+// probe_memory().
+class RunScope {
+ public:
+  explicit RunScope(const Writing& writing, bool force = false, bool missing_parts = false);
+  ~RunScope();
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+  bool ok() const;  // mark_success() was called
+};
+
+// The run settings clear, as between calls.
+void clear_run_settings();
 
 }  // namespace engine

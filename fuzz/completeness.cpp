@@ -49,8 +49,8 @@ MissingLines mark_missing_lines(const std::string& metafile) {
   return missing;
 }
 
-void expect_complete_on_success(const MissingLines& missing) {
-  if (!engine::last_ok()) return;
+void expect_complete_on_success(const MissingLines& missing, bool ok) {
+  if (!ok) return;
   if (!missing.readable) fail("success reported for a metafile without sound index info");
   const std::string file = read_file(missing.output);
   if (file.size() != missing.length) fail("success reported for a file of another length than its index info's");

@@ -20,7 +20,7 @@ struct MissingLines {
 // Marks the missing lines of the metafile in the work directory.
 MissingLines mark_missing_lines(const std::string& metafile);
 
-// Aborts when the engine reported success for a file that is not complete.
-void expect_complete_on_success(const MissingLines& missing);
+// Aborts when the engine reported success (ok) for a file that is not complete.
+void expect_complete_on_success(const MissingLines& missing, bool ok);
 
 }  // namespace fuzz

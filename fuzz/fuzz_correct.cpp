@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto corrections = fuzz::split_files(fuzz::as_text(data, size), 3);
   for (std::size_t n = 0; n < corrections.size(); ++n) fuzz::write_file(fuzz::correction_name(n), corrections[n]);
 
-  const int result = fuzz::run_engine({fuzz::correction_name(0), "-Y"});
-  fuzz::expect_complete_on_success(missing);
+  const engine::Result run = fuzz::engine_result({fuzz::correction_name(0), "-Y"});
+  const int result = run.code;
+  fuzz::expect_complete_on_success(missing, run.ok);
   if (result == kComplete || result == kStillMissing) {
     const std::string after = fuzz::read_file(result == kComplete ? fuzz::kOriginalName : metafile);
     if (result == kComplete && after.size() != transfer.original.size())

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(metafile, files[0]);
   const fuzz::MissingLines missing = fuzz::mark_missing_lines(metafile);
   for (std::size_t n = 1; n < files.size(); ++n) fuzz::write_file(fuzz::correction_name(n - 1), files[n]);
-  fuzz::run_engine({fuzz::correction_name(0), "-Y"});
-  fuzz::expect_complete_on_success(missing);
+  fuzz::expect_complete_on_success(missing, fuzz::engine_result({fuzz::correction_name(0), "-Y"}).ok);
   fuzz::end_input();
   return 0;
 }

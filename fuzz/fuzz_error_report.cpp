@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_original(transfer.original);
   fuzz::write_file(report, fuzz::as_text(data, size));
 
-  fuzz::run_engine({report, "-Y", "-S", "3"});  // three lines a correction file: many files
+  const bool written = fuzz::engine_result({report, "-Y", "-S", "3"}).ok;  // three lines a correction file: many files
   for (std::size_t n = 0; std::filesystem::exists(fuzz::correction_name(n)); ++n) {
     const std::string name = fuzz::correction_name(n);
     if (!fuzz::still_planted(name) && engine::crc_file(name.c_str(), "QORVA corr", " P00:\n", 1) != 0)
       fuzz::fail(name + " was left without a sound checksum line");
   }
-  if (engine::last_ok()) {
+  if (written) {
     std::remove(fuzz::kOriginalName);  // from here on orig.bin can only be the corrector's
     fuzz::write_file(std::string(fuzz::kBaseName) + ".qmf", transfer.metafile);
     if (fuzz::run_engine({fuzz::correction_name(0), "-Y"}) == 0 &&

@@ -37,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::as_text(data, size);
   check_parts(text);
   fuzz::write_file("capture.txt", text);
-  engine::noquery = 1;
-  engine::missing_parts = 1;
-  engine::scan({"capture.txt"});
+  engine::ScanRequest request;
+  request.files = {"capture.txt"};
+  request.missing_parts = true;
+  request.writing.never_ask = true;
+  engine::run(request);
   fuzz::expect_disk_use_within(text.size());
   fuzz::end_input();
   return 0;

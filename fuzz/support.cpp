@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
@@ -225,19 +226,20 @@ void expect_disk_use_within(std::size_t input_size) {
     fail("disk use of " + std::to_string(used) + " bytes for " + std::to_string(input_size) + " received");
 }
 
-int run_engine(std::initializer_list<std::string_view> args, int recovery_parts) {
+engine::EncodeResult engine_result(std::initializer_list<std::string_view> args, int recovery_parts) {
   engine::reset();
   engine::set_host(quiet_host());
-  engine::recovery_parts = recovery_parts;
-  int row = 1;
-  for (std::string_view arg : args) {
-    std::size_t n = std::min(arg.size(), std::size_t(engine::kArgWidth - 1));
-    std::memcpy(engine::argvv[row], arg.data(), n);
-    engine::argvv[row][n] = '\0';
-    ++row;
-  }
-  engine::argcc = row;
-  return engine::pippo();
+  std::vector<std::string> texts{"qorva"};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<const char*> rows;
+  for (const std::string& text : texts) rows.push_back(text.c_str());
+  engine::Command command = engine::read_arguments(static_cast<int>(rows.size()), rows.data());
+  command.recovery_parts = recovery_parts;
+  return engine::run_command(command);
+}
+
+int run_engine(std::initializer_list<std::string_view> args, int recovery_parts) {
+  return engine_result(args, recovery_parts).code;
 }
 
 }  // namespace fuzz

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine.h"
+
 namespace fuzz {
 
 // Files inside one fuzz input are joined with this separator; the seeds are
@@ -53,8 +55,9 @@ void plant_links(std::initializer_list<std::string_view> names);
 // not replaced it with a file of its own).
 bool still_planted(std::string_view name);
 
-// Runs the engine's entry point with these rows 1 onward (an encode writing
-// that many recovery parts too).
+// Runs the engine's command processor on these rows 1 onward (an encode
+// writing that many recovery parts too): its result, or only the code.
+engine::EncodeResult engine_result(std::initializer_list<std::string_view> args, int recovery_parts = 0);
 int run_engine(std::initializer_list<std::string_view> args, int recovery_parts = 0);
 
 // A decode ends in one of three states: complete (no metafile left),

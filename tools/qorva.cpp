@@ -1,5 +1,5 @@
-// qorva: the QORVA engine on the command line. The arguments go into the
-// engine's argument vector as they are; the exit status is 0 when the
+// qorva: the QORVA engine on the command line. The engine's command
+// processor reads the arguments as they are; the exit status is 0 when the
 // operation succeeded, else its result or the engine's exit code.
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/format.h"
 #include "engine/scan.h"
@@ -190,8 +191,7 @@ bool asks_for(int argc, char** argv, std::string_view option) {
 }
 
 // Result 8 of an encode: what would fit, as the operator can ask for it.
-void explain_too_many_parts() {
-  const engine::TooManyParts& t = engine::too_many_parts;
+void explain_too_many_parts(const engine::TooManyParts& t) {
   using engine::kLineBytes, engine::kMaxParts;
   if (t.length > engine::kMaxFileLength) {
     std::fprintf(stderr,
@@ -217,16 +217,22 @@ int recovery_count(const char* text) {
   return *text && *end == '\0' && count >= 1 && count <= 255 ? static_cast<int>(count) : 0;
 }
 
-// --missing-parts and --recovery N may stand anywhere; the engine's argument
-// vector never sees them. Returns the new argument count, or -1 for a
+// What --missing-parts and --recovery N ask for.
+struct LongOptions {
+  bool missing_parts = false;
+  int recovery_parts = 0;
+};
+
+// --missing-parts and --recovery N may stand anywhere; the engine's command
+// processor never sees them. Returns the new argument count, or -1 for a
 // --recovery without a count.
-int take_long_options(int argc, char** argv) {
+int take_long_options(int argc, char** argv, LongOptions& options) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (kMissingParts == argv[i]) {
-      engine::missing_parts = 1;
+      options.missing_parts = true;
     } else if (kRecovery == argv[i]) {
-      if (i + 1 == argc || !(engine::recovery_parts = recovery_count(argv[i + 1]))) return -1;
+      if (i + 1 == argc || !(options.recovery_parts = recovery_count(argv[i + 1]))) return -1;
       ++i;
     } else {
       argv[kept++] = argv[i];
@@ -236,18 +242,19 @@ int take_long_options(int argc, char** argv) {
 }
 
 // qorva --scan FILE... [-Y]: any number of files of any length.
-int scan_command(int argc, char** argv) {
-  std::vector<std::string> files;
+int scan_command(int argc, char** argv, const LongOptions& options) {
+  engine::ScanRequest request;
+  request.missing_parts = options.missing_parts;
   for (int i = 2; i < argc; ++i) {
     if (strcasecmp(argv[i], "-Y") == 0)
-      engine::noquery = 1;
+      request.writing.never_ask = true;
     else if (strcasecmp(argv[i], "-F") == 0)
-      engine::force = 1;
+      request.force = true;
     else
-      files.push_back(argv[i]);
+      request.files.push_back(argv[i]);
   }
-  if (files.empty()) return usage_error("--scan needs at least one file");
-  return engine::scan(files);
+  if (request.files.empty()) return usage_error("--scan needs at least one file");
+  return engine::run(request).code;
 }
 
 void set_up_output() {
@@ -286,11 +293,12 @@ int main(int argc, char** argv) {
     std::fputs(kVersion, stdout);
     return 0;
   }
-  argc = take_long_options(argc, argv);
+  LongOptions options;
+  argc = take_long_options(argc, argv, options);
   if (argc < 0) return usage_error("--recovery needs a count of 1 to 255");
   if (argc >= 2 && kScan == argv[1]) {
     set_up_output();
-    const int status = scan_command(argc, argv);
+    const int status = scan_command(argc, argv, options);
     end_output();
     return status;
   }
@@ -300,17 +308,17 @@ int main(int argc, char** argv) {
       return usage_error("an argument is longer than " + std::to_string(engine::kArgWidth - 1) + " characters");
 
   set_up_output();
-  for (int i = 1; i < argc; ++i) std::strcpy(engine::argvv[i], argv[i]);
-  engine::argcc = argc;
-  engine::parti = 0;
-  const int result = engine::pippo();
+  engine::Command command = engine::read_arguments(argc, argv);
+  command.missing_parts = options.missing_parts;
+  command.recovery_parts = options.recovery_parts;
+  const engine::EncodeResult result = engine::run_command(command);
   end_output();
-  if (engine::last_ok()) return 0;
-  const int status = result != 0 ? result : 1;
+  if (result.ok) return 0;
+  const int status = result.code != 0 ? result.code : 1;
   // Some failures are silent in the engine (the console shows them itself).
   std::fflush(stdout);  // before anything goes to standard error
-  if (engine::parti == -1)
-    explain_too_many_parts();
+  if (result.parts == -1)
+    explain_too_many_parts(result.too_many_parts);
   else if (!output.any)
     std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);
   return status;

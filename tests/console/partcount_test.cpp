@@ -1,5 +1,7 @@
 #include "dispatch/partcount.h"
 
+#include "dispatch/chosen_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,22 +28,14 @@ class PartCountTest : public ConsoleTest {
 TEST_F(PartCountTest, RunsTheEngineAsADryRunOnTheDosName) {
   TempDir::write("data.bin", std::string(10000, 'x'));
   EXPECT_EQ(dispatch::PartiCHECK("DATA.BIN", 10000), 2);
-  EXPECT_EQ(engine::statoSCELTA, 0);
   EXPECT_EQ(files(), (std::set<std::string>{"data.bin"}));
-  EXPECT_STREQ(engine::argvv[1], "DATA.BIN");
-  EXPECT_STREQ(engine::argvv[2], "-Y");
-  EXPECT_STREQ(engine::argvv[3], "-SB");
-  EXPECT_STREQ(engine::argvv[4], "10000");
-  EXPECT_STREQ(engine::argvv[5], "-r");
-  EXPECT_STREQ(engine::argvv[6], "1");
-  EXPECT_STREQ(engine::argvv[7], "");
-  EXPECT_EQ(engine::argcc, 8);
+  EXPECT_EQ(dispatch::find_chosen_file("DATA.BIN")->engine_name, "DATA.BIN");
 }
 
 TEST_F(PartCountTest, AFileNamedLikeAnOptionIsEncodedAsAFile) {
   TempDir::write("-r", std::string(100, 'x'));
   EXPECT_EQ(dispatch::PartiCHECK("-R", 10000), 1);
-  EXPECT_STREQ(engine::argvv[1], "./-R");
+  EXPECT_EQ(dispatch::find_chosen_file("-R")->engine_name, "./-R");
   EXPECT_EQ(files(), (std::set<std::string>{"-r"}));
 }
 
@@ -60,7 +54,7 @@ TEST_F(PartCountTest, ShortDosPathOfALongHostPath) {
   ASSERT_LT(dos_path.size(), 40u) << dos_path;
 
   EXPECT_EQ(dispatch::PartiCHECK(dos_path.c_str(), 10000), 2);
-  EXPECT_STREQ(engine::argvv[1], entry.ff_name);
+  EXPECT_EQ(dispatch::find_chosen_file(dos_path)->engine_name, entry.ff_name);
   EXPECT_EQ(files(), std::set<std::string>{long_dir});
 }
 

@@ -6,8 +6,7 @@
 
 #include "console/state.h"
 #include "console/zoq.h"
-#include "dispatch/partcount.h"
-#include "engine/engine.h"
+#include "engine/command.h"
 #include "platform/dosnames.h"
 #include "platform/headless.h"
 #include "platform/system.h"
@@ -35,8 +34,7 @@ TEST(ResetProgram, ForgetsWhatTheLastRunLeft) {
   ASSERT_EQ(alias_of("long name two.txt"), "LONGNA~2.TXT");
   console::h[0] = "Word";
   console::sigla[0] = 'Q';
-  dispatch::sss = 3;
-  engine::noquery = 1;
+  engine::argcc = 3;
   platform::on_interrupt(count_interrupt);
   platform::request_interrupt();
 
@@ -45,8 +43,7 @@ TEST(ResetProgram, ForgetsWhatTheLastRunLeft) {
   EXPECT_EQ(alias_of("long name two.txt"), "LONGNA~1.TXT");
   EXPECT_EQ(console::h[0], "");
   EXPECT_EQ(console::sigla[0], '\0');
-  EXPECT_EQ(dispatch::sss, 0);
-  EXPECT_EQ(engine::noquery, 0);
+  EXPECT_EQ(engine::argcc, 0);
   EXPECT_FALSE(platform::interrupt_requested());
   platform::request_interrupt();
   platform::take_interrupt();

@@ -43,8 +43,24 @@ TEST_F(PartCountTest, CountsAndLeavesNothingBehind) {
     const auto before = files();
     EXPECT_EQ(PartiCHECK("DATA.BIN", c.split_size), c.parts) << c.size;
     EXPECT_EQ(files(), before) << c.size;
-    EXPECT_EQ(engine::statoSCELTA, 0);
   }
+}
+
+// The dry run itself: part 1 alone, without progress bar or questions, in
+// parts of at most the split size.
+TEST_F(PartCountTest, TheDryRunWritesPartOneSilently) {
+  make_file("DATA.BIN", 20000);
+  TempDir::write("data.p01", "an earlier dry run's");
+  std::string said;
+  engine::Host listening;
+  listening.write = [&](std::string_view text) { said += text; };
+  engine::set_host(listening);
+  EXPECT_EQ(count_parts("DATA.BIN", 5850), 5);  // 80 lines: 4960 bytes a part
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(TempDir::read("data.p01").substr(0, 18), " go_qv. 001 of 005");
+  EXPECT_LE(fs::file_size("data.p01"), 5850u);
+  EXPECT_GT(fs::file_size("data.p01"), 5850u - 71);
+  EXPECT_FALSE(fs::exists("data.p02"));
 }
 
 TEST_F(PartCountTest, ReceivedFilesNamedLikeTheDryRunsPartStayAsTheyAre) {
@@ -64,9 +80,7 @@ TEST_F(PartCountTest, NamesOfOtherOperationsAreNeitherCountedNorTouched) {
   fs::create_directory("sender");
   fs::current_path("sender");
   make_file("VICTIM.BIN", 3000);
-  engine::argcc = 2;
-  set_arg(1, "VICTIM.BIN");
-  ASSERT_EQ(engine::pippo(), 1);
+  ASSERT_EQ(engine::run(engine::EncodeRequest{.file = "VICTIM.BIN"}).code, 1);
   fs::current_path("..");
   const std::string part = TempDir::read("sender/victim.qvl");
   fs::remove_all("sender");

@@ -154,10 +154,10 @@ class SplitTest : public DispatchTest {
     fs::copy_file(host, "ref/" + name);
     fs::last_write_time("ref/" + name, fs::last_write_time(host));
     fs::current_path("ref");
-    engine::argcc = 5;
-    const std::string size = std::to_string(job.split_size);
-    for (int row = 1; const char* arg : {name.c_str(), "-Y", "-SB", size.c_str()}) set_arg(row++, arg);
-    const int parts = engine::pippo();
+    const int parts = engine::run(engine::EncodeRequest{.file = name,
+                                                        .blocksize = engine::blocksize_of_file_bytes(job.split_size),
+                                                        .writing = {.never_ask = true}})
+                          .code;
     std::vector<std::string> bytes;
     const std::string base = engine::part_base_name(engine::split_path(name).name);
     for (int k = 1; k <= parts; ++k) bytes.push_back(TempDir::read(engine::part_file_name(base, k, parts)));

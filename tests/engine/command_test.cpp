@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/format.h"
 #include "engine/state.h"
@@ -16,11 +17,25 @@ using engine_test::EngineTest;
 
 class CommandTest : public EngineTest {
  protected:
-  // Fills rows 1 onward and calls the command processor.
+  // Fills rows 1 onward and calls the command processor: its code, the
+  // whole result in `last`.
   int run(const std::vector<const char*>& rows) {
+    fill(rows);
+    last = pippo();
+    return last.code;
+  }
+
+  // What the command processor reads of these rows.
+  static Command parse(const std::vector<const char*>& rows) {
+    fill(rows);
+    const char* vector[kArgRows];
+    for (int r = 0; r < kArgRows; ++r) vector[r] = argvv[r];
+    return read_arguments(argcc, vector);
+  }
+
+  static void fill(const std::vector<const char*>& rows) {
     argcc = 1;
     for (const char* row : rows) std::snprintf(argvv[argcc++], kArgWidth, "%s", row);
-    return pippo();
   }
 
   header_fields first_header(const std::string& name) {
@@ -61,38 +76,47 @@ TEST_F(CommandTest, BlockSizeOptions) {
     std::vector<const char*> rows{"in.dat", "-Y"};
     rows.insert(rows.end(), c.options.begin(), c.options.end());
     EXPECT_EQ(run(rows), c.parts) << c.length;
-    EXPECT_TRUE(last_ok());
-    EXPECT_EQ(parti, c.parts);
+    EXPECT_TRUE(last.ok);
+    EXPECT_EQ(last.parts, c.parts);
     EXPECT_EQ(first_header(part_file_name("in", 1, c.parts)).splitsize, c.lines_per_part);
   }
 }
 
+// The vector the console once wrote for its part count, an empty last row
+// (a second name) and a lower-case option among them.
 TEST_F(CommandTest, PartCountVectorOfTheConsole) {
   write_file("prog.zip", std::string(10000, 'z'));
-  statoSCELTA = 1;
+  const Command command = parse({"prog.zip", "-Y", "-SB", "5850", "-r", "1", ""});
+  EXPECT_EQ(command.file, "prog.zip");
+  EXPECT_EQ(command.original, "");
+  EXPECT_TRUE(command.writing.never_ask);
+  EXPECT_EQ(command.blocksize, 80 * kLineBytes);
+  EXPECT_EQ(command.part, 1);
   EXPECT_EQ(run({"prog.zip", "-Y", "-SB", "5850", "-r", "1", ""}), 3);
-  EXPECT_EQ(noquery, 1);
-  EXPECT_EQ(parti, 3);
+  EXPECT_EQ(last.parts, 3);
   EXPECT_EQ(first_header("prog.p01").splitsize, 80);
   EXPECT_FALSE(exists("prog.p02"));
-  EXPECT_EQ(output, "");
 }
 
 TEST_F(CommandTest, ValueRowsAreTestedAgainstLaterOptions) {
   write_file("f.bin", "abc");
+  EXPECT_TRUE(parse({"f.bin", "-T", "-Y"}).writing.never_ask);
   EXPECT_EQ(run({"f.bin", "-T", "-Y"}), 1);
-  EXPECT_EQ(noquery, 1);
   EXPECT_EQ(read_lines("f.qvl").back(), "-Y");
 }
 
-TEST_F(CommandTest, EndTextHoldsForOneCallAndNoqueryForTheRun) {
+// Nothing of one call carries over to the next: the second asks before it
+// overwrites, and ends its file without the first one's end text.
+TEST_F(CommandTest, EndTextAndNoqueryHoldForOneCall) {
   write_file("f.bin", "abc");
   run({"f.bin", "-Y", "-t", "end"});
   EXPECT_EQ(read_lines("f.qvl").back(), "end");
-  run({"f.bin"});
-  EXPECT_EQ(read_lines("f.qvl").size(), 3u);
-  EXPECT_EQ(noquery, 1);
+  EXPECT_EQ(noquery, 0);
   EXPECT_FALSE(endstr);
+  keys = "y";
+  run({"f.bin"});
+  EXPECT_NE(output.find("Outputfile 'f.qvl' already exists, overwrite? [y/n/a] yes"), std::string::npos);
+  EXPECT_EQ(read_lines("f.qvl").size(), 3u);
 }
 
 TEST_F(CommandTest, PartOption) {
@@ -101,14 +125,14 @@ TEST_F(CommandTest, PartOption) {
   EXPECT_FALSE(exists("s.p01"));
   EXPECT_TRUE(exists("s.p02"));
   EXPECT_EQ(run({"s.bin", "-Y", "-R", "4"}), 1);
-  EXPECT_FALSE(last_ok());
+  EXPECT_FALSE(last.ok);
   EXPECT_EQ(run({"s.bin", "-Y", "-R", "65538"}), 3);  // taken as a 16-bit int: part 2
 }
 
 TEST_F(CommandTest, ThirdPositionalRowIsIgnored) {
   write_file("f.bin", "abc");
   EXPECT_EQ(run({"f.bin", "orig", "extra", "-Y"}), 1);
-  EXPECT_TRUE(last_ok());
+  EXPECT_TRUE(last.ok);
 }
 
 TEST_F(CommandTest, OperationChosenByExtension) {
@@ -138,7 +162,7 @@ TEST_F(CommandTest, OperationChosenByExtension) {
     output.clear();
     int result = run({c.name, "-Y"});
     EXPECT_EQ(output, c.message) << c.name;
-    EXPECT_EQ(last_ok(), c.message[0] == '\0') << c.name;
+    EXPECT_EQ(last.ok, c.message[0] == '\0') << c.name;
     if (c.message[0]) {
       EXPECT_NE(result, 0) << c.name;
     }
@@ -149,7 +173,7 @@ TEST_F(CommandTest, NoFileName) {
   for (const std::vector<const char*>& rows : {std::vector<const char*>{}, {"-Y"}}) {
     output.clear();
     EXPECT_EQ(run(rows), 2);
-    EXPECT_FALSE(last_ok());
+    EXPECT_FALSE(last.ok);
     EXPECT_EQ(output.substr(0, 20), "\aNo file name given.");
   }
 }

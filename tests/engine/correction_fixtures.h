@@ -15,6 +15,7 @@
 #include "engine/file_moves.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
+#include "engine/state.h"
 #include "support.h"
 
 namespace engine_test {
@@ -94,10 +95,8 @@ class CorrectionTest : public EngineTest {
   // BASE.err for the index, as the receiver sends it back (written as with
   // -Y over the one an earlier step wrote).
   static void write_report(const engine::m_index& index) {
-    const int asked = engine::noquery;
-    engine::noquery = 1;
+    const engine::RunScope scope({.never_ask = true});
     EXPECT_EQ(engine::w_index_err(index, 1), 0);
-    engine::noquery = asked;
   }
 
   // A report of our own making, with a checksum line when its title lets

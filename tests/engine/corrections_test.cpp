@@ -34,8 +34,8 @@ class CorrectionsTest : public CorrectionTest {
 
 TEST_F(CorrectionsTest, WritesTheListedLinesAsThePartFilesHoldThem) {
   report_missing({0x0A, 0x0B, 2 * 138 + 0x10});
-  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
-  EXPECT_TRUE(last_ok());
+  EXPECT_EQ(encode({"test.err", kDefaultBlocksize, 0}), 1);
+  EXPECT_TRUE(last.ok);
 
   std::vector<std::string> lines = read_lines("test.cor");
   ASSERT_EQ(lines.size(), 13u);
@@ -62,7 +62,7 @@ TEST_F(CorrectionsTest, WritesTheListedLinesAsThePartFilesHoldThem) {
   EXPECT_NE(output.find("Compiling: 'test.cor'\r"), std::string::npos);
 
   // The very line the encoder puts into the part file (after its header).
-  ASSERT_EQ(encode_file("test.bin", kDefaultBlocksize, nullptr, 0, nullptr), 3);
+  ASSERT_EQ(encode({"test.bin", kDefaultBlocksize, 0}), 3);
   EXPECT_EQ(read_lines("test.p03")[1 + 0x10], lines[9]);
 }
 
@@ -72,8 +72,8 @@ TEST_F(CorrectionsTest, SplitsTheSetAtTheLimitOfTheBlockSize) {
   std::set<std::uint32_t> missing;
   for (std::uint32_t g = 0; g < 100; ++g) missing.insert(g);
   report_missing(missing);
-  endstr = "73 de IK0ZOQ";
-  ASSERT_EQ(make_correction_files("test.err", 4960, nullptr, 0), 1);  // limit 80 lines of 71 bytes
+  writing.end_text = "73 de IK0ZOQ";
+  ASSERT_EQ(encode({"test.err", 4960, 0}), 1);  // limit 80 lines of 71 bytes
 
   std::vector<std::string> first = read_lines("test.cor"), second = read_lines("test.c01");
   EXPECT_FALSE(exists("test.c02"));
@@ -126,7 +126,7 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
     output.clear();
     std::filesystem::remove("test.cor");
     report_missing({1}, c.reported);
-    EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
+    EXPECT_EQ(encode({"test.err", kDefaultBlocksize, 0}), 1);
     EXPECT_EQ(output.find(warning) != std::string::npos, c.warned) << std::hex << c.reported;
   }
 }
@@ -136,12 +136,12 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
 TEST_F(CorrectionsTest, AsksBeforeOverwritingACorrectionFile) {
   report_missing({1});
   write_file("test.cor", "mine");
-  noquery = 0;
+  writing.never_ask = false;
   keys = "n";
   EXPECT_THROW(
       {
         try {
-          make_correction_files("test.err", kDefaultBlocksize, nullptr, 0);
+          encode({"test.err", kDefaultBlocksize, 0});
         } catch (const engine_test::ProgramEnd& end) {
           EXPECT_EQ(end.code, 10);
           throw;
@@ -152,7 +152,7 @@ TEST_F(CorrectionsTest, AsksBeforeOverwritingACorrectionFile) {
 
   output.clear();
   keys = "y";
-  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
+  EXPECT_EQ(encode({"test.err", kDefaultBlocksize, 0}), 1);
   EXPECT_NE(output.find("\a\nOutputfile 'test.cor' already exists, overwrite? [y/n/a] yes\n"), std::string::npos);
   EXPECT_TRUE(checksum_ok("test.cor"));
 }
@@ -160,7 +160,7 @@ TEST_F(CorrectionsTest, AsksBeforeOverwritingACorrectionFile) {
 TEST_F(CorrectionsTest, ReportWithoutChecksumLineIsStillUsed) {
   write_report_text("test.err", "QORVA error report: TEST.BIN 08A 20000", "01\n003 FFF\n[58B1659C]\n");
   strip_checksum_line("test.err");
-  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 1);
+  EXPECT_EQ(encode({"test.err", kDefaultBlocksize, 0}), 1);
   EXPECT_NE(output.find("'test.err': no CRC found."), std::string::npos);
   EXPECT_EQ(read_lines("test.cor")[4], data_line(original, 3, 3));
 }
@@ -202,10 +202,10 @@ TEST_F(CorrectionsTest, RefusesReportsThatDoNotFitTheOriginal) {
     write_report_text("test.err", c.title, c.list);
     if (c.without_crc) strip_checksum_line("test.err");
     output.clear();
-    EXPECT_EQ(make_correction_files("test.err", c.blocksize, nullptr, c.part), c.result) << c.what;
+    EXPECT_EQ(encode({"test.err", c.blocksize, c.part}), c.result) << c.what;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
     EXPECT_FALSE(exists("test.cor")) << c.what;
-    EXPECT_FALSE(last_ok()) << c.what;
+    EXPECT_FALSE(last.ok) << c.what;
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(CorrectionsTest, RefusesADamagedReport) {
   std::string text = read_file("test.err");
   text[text.find("003")] = '4';
   write_file("test.err", text);
-  EXPECT_EQ(make_correction_files("test.err", kDefaultBlocksize, nullptr, 0), 7);
+  EXPECT_EQ(encode({"test.err", kDefaultBlocksize, 0}), 7);
   EXPECT_NE(output.find("\a\n'test.err' is corrupted. Break.\n"), std::string::npos);
   EXPECT_FALSE(exists("test.cor"));
 }
@@ -226,7 +226,7 @@ TEST_F(CorrectionsTest, StopsBeforeANameBeyondCff) {
   for (std::uint32_t g = 0; g < 300; ++g) missing.insert(g);
   write_report(*index_for("test.bin", bytes.size(), 300, missing));
   // A block size of one line lets every file take a single line.
-  EXPECT_EQ(make_correction_files("test.err", 62, nullptr, 0), 8);
+  EXPECT_EQ(encode({"test.err", 62, 0}), 8);
   EXPECT_NE(output.find("More than 256 correction files would be needed. Break.\n"), std::string::npos);
   EXPECT_TRUE(checksum_ok("test.cff"));
   // The header block alone passes that limit: test.cor closes empty.

@@ -12,6 +12,7 @@
 
 #include "correction_fixtures.h"
 #include "engine/engine.h"
+#include "engine/state.h"
 
 namespace engine {
 namespace {
@@ -35,12 +36,12 @@ class CorrectorTest : public CorrectionTest {
     auto index = index_for("test.bin", original.size(), kSplit, missing);
     write_metafile("test.qmf", original, *index);
     write_report(*index);
-    ASSERT_EQ(make_correction_files("test.err", kSmallBlock, nullptr, 0), 1);
+    ASSERT_EQ(encode({"test.err", kSmallBlock, 0}), 1);
     ASSERT_TRUE(exists("test.c01"));
     std::filesystem::remove("test.bin");
     std::filesystem::remove("test.err");
     output.clear();
-    noquery = 1;  // as qorva -Y: every run that leaves lines missing rewrites test.err
+    writing.never_ask = true;  // as qorva -Y: every run that leaves lines missing rewrites test.err
   }
 
   // The global numbers of the lines a correction file carries.
@@ -102,8 +103,8 @@ class CorrectorTest : public CorrectionTest {
 };
 
 TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
-  EXPECT_EQ(correct_meta("test.cor", 1), 0);
-  EXPECT_TRUE(last_ok());
+  EXPECT_EQ(correct({"test.cor"}), 0);
+  EXPECT_TRUE(last.ok);
   EXPECT_EQ(read_file("test.bin"), original);
   EXPECT_EQ(engine_test::time_of("test.bin"), kFileTime);
   EXPECT_FALSE(exists("test.qmf"));
@@ -116,15 +117,15 @@ TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
 // has index info: after a refusal the next run completes it.
 TEST_F(CorrectorTest, RefusedOverwriteLeavesAMetafileTheNextRunCompletes) {
   write_file("test.bin", "the operator's own test.bin");
-  noquery = 0;
+  writing.never_ask = false;
   keys = "n";
   typed = {""};
-  EXPECT_THROW(correct_meta("test.cor", 1), engine_test::ProgramEnd);
+  EXPECT_THROW(correct({"test.cor"}), engine_test::ProgramEnd);
   EXPECT_EQ(read_file("test.bin"), "the operator's own test.bin");
   EXPECT_EQ(still_missing(), Lines{});
 
   std::filesystem::remove("test.bin");
-  EXPECT_EQ(correct_meta("test.cor", 1), 0) << output;
+  EXPECT_EQ(correct({"test.cor"}), 0) << output;
   EXPECT_EQ(read_file("test.bin"), original);
   EXPECT_FALSE(exists("test.qmf"));
 }
@@ -134,7 +135,7 @@ TEST_F(CorrectorTest, MetafileInUseIsLeftAlone) {
   const std::string meta = read_file("test.qmf");
   const int held = open("test.qmf", O_RDONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  EXPECT_EQ(correct_meta("test.cor", 1), 2);
+  EXPECT_EQ(correct({"test.cor"}), 2);
   close(held);
   EXPECT_NE(output.find("\a\n'test.qmf': in use by another run. Break.\n"), std::string::npos) << output;
   EXPECT_EQ(read_file("test.qmf"), meta);
@@ -146,7 +147,7 @@ TEST_F(CorrectorTest, FindsCorrectionFilesAndMetafileInAnyLetterCase) {
     const std::string name = entry.path().filename().string();
     std::filesystem::rename(name, name == "test.qmf" ? "Test.Qmf" : to_upper(name));
   }
-  EXPECT_EQ(correct_meta("test.cor", 1), 0) << output;
+  EXPECT_EQ(correct({"test.cor"}), 0) << output;
   EXPECT_EQ(read_file("test.bin"), original);
   EXPECT_FALSE(exists("Test.Qmf"));
 }
@@ -157,7 +158,7 @@ TEST_F(CorrectorTest, PartialCorrectionKeepsIndexAndReportTrue) {
   ASSERT_FALSE(remaining.empty());
 
   for (int run = 0; run < 2; ++run) {  // the second run finds every line present
-    EXPECT_EQ(correct_meta("test.cor", 1), 16) << run;
+    EXPECT_EQ(correct({"test.cor"}), 16) << run;
     EXPECT_EQ(still_missing(), remaining) << run;
   }
   EXPECT_NE(output.find("\nCorrection of test.bin not successful.\n"), std::string::npos);
@@ -168,11 +169,14 @@ TEST_F(CorrectorTest, PartialCorrectionKeepsIndexAndReportTrue) {
   }
   // The report lists exactly the remaining lines, as a decoder would.
   const std::string report = read_file("test.err");
-  ASSERT_EQ(w_index_err(*index_for("test.bin", original.size(), kSplit, remaining), 1), 0);
+  {
+    const RunScope scope(writing);
+    ASSERT_EQ(w_index_err(*index_for("test.bin", original.size(), kSplit, remaining), 1), 0);
+  }
   EXPECT_EQ(report, read_file("test.err"));
 
   std::filesystem::rename("later.c01", "test.c01");
-  EXPECT_EQ(correct_meta("test.c01", 1), 0);
+  EXPECT_EQ(correct({"test.c01"}), 0);
   EXPECT_EQ(read_file("test.bin"), original);
 }
 
@@ -180,15 +184,15 @@ TEST_F(CorrectorTest, WorksThroughTheSequenceUpToItsFirstGap) {
   // Smaller files: test.cor, test.c01, test.c02, test.c03 ...
   write_report(*index_for("test.bin", original.size(), kSplit, missing));
   write_original("test.bin", original);
-  ASSERT_EQ(make_correction_files("test.err", 124, nullptr, 0), 1);  // a line a file
+  ASSERT_EQ(encode({"test.err", 124, 0}), 1);  // a line a file
   std::filesystem::remove("test.bin");
   ASSERT_TRUE(exists("test.c03"));
   std::filesystem::remove("test.c02");
   const Lines c01 = lines_in("test.c01");
 
-  EXPECT_EQ(correct_meta("test.c01", 1), 16);
+  EXPECT_EQ(correct({"test.c01"}), 16);
   EXPECT_EQ(still_missing(), minus(missing, c01));
-  EXPECT_EQ(correct_meta("test.cor", 1), 16);
+  EXPECT_EQ(correct({"test.cor"}), 16);
   EXPECT_EQ(still_missing(), minus(minus(missing, c01), lines_in("test.cor")));
 
   // A run that ends early, after the file's short last line was written,
@@ -197,7 +201,7 @@ TEST_F(CorrectorTest, WorksThroughTheSequenceUpToItsFirstGap) {
   const Lines before = still_missing();
   std::filesystem::rename("test.c08", "test.cor");
   write_file("test.c01", read_file("test.c03").replace(120, 1, "!"));
-  EXPECT_EQ(correct_meta("test.cor", 1), 7);
+  EXPECT_EQ(correct({"test.cor"}), 7);
   EXPECT_EQ(still_missing(), before);
   EXPECT_EQ(read_file("test.qmf").substr(322 * 62, 20000 - 322 * 62), original.substr(322 * 62));
 }
@@ -229,7 +233,7 @@ TEST_F(CorrectorTest, RefusalsLeaveTheMetafileAsItWas) {
     if (c.checksum == kRenewed) renew_checksum("test.cor");
     if (c.checksum == kNone) strip_checksum_line("test.cor");
     output.clear();
-    EXPECT_EQ(correct_meta("test.cor", 1), c.result) << c.what;
+    EXPECT_EQ(correct({"test.cor"}), c.result) << c.what;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
     EXPECT_EQ(read_file("test.qmf"), meta) << c.what;
     EXPECT_FALSE(exists("test.bin")) << c.what;
@@ -248,7 +252,7 @@ TEST_F(CorrectorTest, RepairsOrSkipsDamagedLines) {
     change(6, 30);
     lines[7] = " L004:";  // line 137 labelled as the missing line 4: skipped
   });
-  EXPECT_EQ(correct_meta("test.cor", 1), 16);
+  EXPECT_EQ(correct({"test.cor"}), 16);
   const Lines left = still_missing();
   EXPECT_FALSE(left.count(3));
   EXPECT_TRUE(left.count(4));
@@ -269,7 +273,7 @@ TEST_F(CorrectorTest, ALineNumberedBeyondItsPartIsNotPlaced) {
     lines[7] = " L08A:";
     lines[8] = engine_test::data_line(forged, 0, 138);
   });
-  EXPECT_EQ(correct_meta("test.cor", 1), 16);
+  EXPECT_EQ(correct({"test.cor"}), 16);
   EXPECT_TRUE(still_missing().count(137));
   EXPECT_FALSE(still_missing().count(138));
   EXPECT_EQ(read_file("test.qmf").substr(138 * 62, 62), original.substr(138 * 62, 62));
@@ -278,7 +282,7 @@ TEST_F(CorrectorTest, ALineNumberedBeyondItsPartIsNotPlaced) {
 TEST_F(CorrectorTest, UsesTheFirstFileWithAUsableTitle) {
   rewrite("test.cor", [](std::vector<std::string>& lines) { lines[1] = "QORVA corrupted title"; });
   output.clear();
-  EXPECT_EQ(correct_meta("test.cor", 1), 16);
+  EXPECT_EQ(correct({"test.cor"}), 16);
   EXPECT_NE(output.find("\a\n'test.cor': invalid correction file. Break.\n"), std::string::npos);
   EXPECT_EQ(still_missing(), minus(missing, lines_in("test.c01")));
 
@@ -287,7 +291,7 @@ TEST_F(CorrectorTest, UsesTheFirstFileWithAUsableTitle) {
   std::filesystem::remove("test.err");
   const std::string meta = read_file("test.qmf");
   output.clear();
-  EXPECT_EQ(correct_meta("test.cor", 1), 7);
+  EXPECT_EQ(correct({"test.cor"}), 7);
   EXPECT_NE(output.find("no usable correction file"), std::string::npos);
   EXPECT_EQ(read_file("test.qmf"), meta);
   EXPECT_FALSE(exists("test.err"));

@@ -24,7 +24,7 @@ TEST_F(DamagedReportTest, TitleWithoutLinesPerPartIsRefused) {
     SCOPED_TRACE(title);
     write_report_text("orig.err", title, list);
     strip_checksum_line("orig.err");  // as from a station that sends none
-    EXPECT_EQ(make_correction_files("orig.err", 20 * 62, nullptr, 0), 7);
+    EXPECT_EQ(encode({"orig.err", 20 * 62, 0}), 7);
     EXPECT_NE(output.find("'orig.err': invalid error report. Break."), std::string::npos) << output;
     EXPECT_FALSE(exists("orig.cor"));
     output.clear();

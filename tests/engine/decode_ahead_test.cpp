@@ -40,7 +40,7 @@ class DecodeAhead : public engine_test::EngineTest {
   // 20 parts of 3 lines: more parts than are ever read ahead.
   void SetUp() override {
     EngineTest::SetUp();
-    engine::noquery = 1;
+    writing.never_ask = true;
     engine::threaded_set_bytes = 0;  // threads even for this small set
     set = fixtures::encode_set(fixtures::random_bytes(3700, 9), 3, "s", "S.BIN", kStamp);
   }
@@ -69,7 +69,7 @@ class DecodeAhead : public engine_test::EngineTest {
       else write_file(name, text);
     engine::work_threads = threads;
     output.clear();
-    Outcome run{engine::decode_file(set.file_name(1).c_str(), 0), output, {}};
+    Outcome run{EngineTest::decode({set.file_name(1)}), output, {}};
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
       run.files[entry.path().filename().string()] = entry.is_directory() ? kDirectory
                                                     : entry.is_fifo()    ? kFifo

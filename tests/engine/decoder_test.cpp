@@ -457,7 +457,7 @@ TEST_F(DecoderTest, HostileInputNeverCrashesNorEscapes) {
   std::filesystem::create_directory("work");
   std::filesystem::current_path("work");
   const std::filesystem::path here = std::filesystem::current_path();
-  engine::noquery = 1;
+  writing.never_ask = true;
   std::mt19937 rng(77);
   const std::set<int> results = {0, 1, 2, 3, 4, 5, 8, 9, 11};
   for (int round = 0; round < 300; ++round) {
@@ -479,7 +479,7 @@ TEST_F(DecoderTest, HostileInputNeverCrashesNorEscapes) {
       write_file(set.file_name(p), text);
     }
     output.clear();
-    const int result = engine::decode_file("d.p01", 0);
+    const int result = EngineTest::decode({"d.p01"});
     EXPECT_TRUE(results.count(result)) << result << output;
     for (const auto& entry : std::filesystem::directory_iterator(here))
       EXPECT_TRUE(entry.is_regular_file()) << entry.path();

@@ -24,20 +24,20 @@ class EncodeAhead : public engine_test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::noquery = 1;
+    writing.never_ask = true;
     engine::threaded_set_bytes = 0;  // threads even for these small files
     input = fixtures::random_bytes(40000, 21);
   }
 
   // A fresh directory holding the input (and what prepare() adds), one
   // encode, and everything it left.
-  Outcome encode(int threads, std::int32_t blocksize, int part, void (*prepare)()) {
+  Outcome encode(int threads, std::int32_t blocksize, int part, void (*prepare)(engine::Writing&)) {
     for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
     write_file("in.bin", input);
-    if (prepare) prepare();
+    if (prepare) prepare(writing);
     engine::work_threads = threads;
     output.clear();
-    Outcome run{engine::encode_file("in.bin", blocksize, nullptr, part, nullptr), output, {}};
+    Outcome run{EngineTest::encode({"in.bin", blocksize, part}), output, {}};
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
       if (entry.is_regular_file()) run.files[entry.path().filename().string()] = read_file(entry.path().filename().string());
     return run;
@@ -51,7 +51,7 @@ TEST_F(EncodeAhead, SameAsTheEncoderAlone) {
     const char* what;
     std::int32_t blocksize;
     int part;
-    void (*prepare)();
+    void (*prepare)(engine::Writing&);
   };
   const Case cases[] = {
       {"many parts", 620, 0, nullptr},
@@ -60,8 +60,8 @@ TEST_F(EncodeAhead, SameAsTheEncoderAlone) {
       {"a part count asked for", engine::kPartsRequest + 7, 0, nullptr},
       {"one part asked for", 620, 17, nullptr},
       {"the last part asked for", 620, 65, nullptr},
-      {"a part file that cannot be made", 620, 0, [] { mkdir("in.p09", 0755); }},
-      {"an end text", 1240, 0, [] { engine::endstr = "73 de test"; }},
+      {"a part file that cannot be made", 620, 0, [](engine::Writing&) { mkdir("in.p09", 0755); }},
+      {"an end text", 1240, 0, [](engine::Writing& writing) { writing.end_text = "73 de test"; }},
   };
   for (const Case& c : cases) {
     const Outcome alone = encode(0, c.blocksize, c.part, c.prepare);

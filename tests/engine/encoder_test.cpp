@@ -77,7 +77,7 @@ class EncoderTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    noquery = 1;
+    writing.never_ask = true;
   }
 
   ReadPart part(const std::string& name) { return read_part(read_lines(name)); }
@@ -103,9 +103,9 @@ class EncoderTest : public EngineTest {
 
 TEST_F(EncoderTest, SixtyTwoBytesGiveOnePartWithOneLine) {
   write_file("name.ext", random_bytes(62, 1));
-  EXPECT_EQ(encode_file("name.ext", kDefaultBlocksize, nullptr, 0, nullptr), 1);
-  EXPECT_TRUE(last_ok());
-  EXPECT_EQ(parti, 1);
+  EXPECT_EQ(encode({"name.ext", kDefaultBlocksize, 0}), 1);
+  EXPECT_TRUE(last.ok);
+  EXPECT_EQ(last.parts, 1);
   ReadPart p = part("name.qvl");
   EXPECT_EQ(p.header.substr(0, 62), " go_qv. 001 of 001 NAME.EXT     0000062 0040 001 (QORVA v2.0) ");
   EXPECT_EQ(p.header.substr(62, 4), "\xB0\xB1\xB2\xDB");
@@ -120,7 +120,7 @@ TEST_F(EncoderTest, SixtyTwoBytesGiveOnePartWithOneLine) {
 TEST_F(EncoderTest, SixtyThreeBytesGiveTwoLines) {
   std::string input = random_bytes(63, 2);
   write_file("name", input);
-  EXPECT_EQ(encode_file("name", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(encode({"name", kDefaultBlocksize, 0}), 1);
   ReadPart p = part("name.qvl");
   EXPECT_EQ(p.header.substr(0, 48), " go_qv. 001 of 001 NAME         0000063 0080 002");
   ASSERT_EQ(p.data.size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(EncoderTest, StopLineCarriesTheInputsTimestamp) {
   stat("t.bin", &info);
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "[%X]", dos_time_from_unix(info.st_mtime));
-  encode_file("t.bin", kDefaultBlocksize, nullptr, 0, nullptr);
+  encode({"t.bin", kDefaultBlocksize, 0});
   EXPECT_EQ(part("t.qvl").stop.substr(0, 18 + std::strlen(stamp)), std::string(" stop_qv. (T.QVL) ") + stamp);
 }
 
@@ -163,8 +163,8 @@ TEST_F(EncoderTest, BlockSizeConversions) {
     std::string input = random_bytes(c.length, c.blocksize);
     write_file("in.dat", input);
     output.clear();
-    EXPECT_EQ(encode_file("in.dat", c.blocksize, nullptr, 0, nullptr), c.parts);
-    EXPECT_EQ(parti, c.parts);
+    EXPECT_EQ(encode({"in.dat", c.blocksize, 0}), c.parts);
+    EXPECT_EQ(last.parts, c.parts);
     if (c.limited) {
       EXPECT_EQ(output.substr(0, 41), "Blocksize limited to 512 lines per file.\n");
     }
@@ -175,7 +175,7 @@ TEST_F(EncoderTest, BlockSizeConversions) {
 
 TEST_F(EncoderTest, LastPartHeaderGivesItsRealLineCount) {
   write_file("f.txt", random_bytes(20000, 3));
-  EXPECT_EQ(encode_file("f.txt", kDefaultBlocksize, nullptr, 0, nullptr), 3);
+  EXPECT_EQ(encode({"f.txt", kDefaultBlocksize, 0}), 3);
   const char* lines_fields[] = {"2280 08A", "2280 08A", "0BC0 08A"};
   const std::size_t counts[] = {138, 138, 47};
   for (int k = 1; k <= 3; ++k) {
@@ -186,24 +186,24 @@ TEST_F(EncoderTest, LastPartHeaderGivesItsRealLineCount) {
   }
 
   write_file("four.dat", random_bytes(10000, 4));
-  EXPECT_EQ(encode_file("four.dat", 50004, nullptr, 0, nullptr), 4);
+  EXPECT_EQ(encode({"four.dat", 50004, 0}), 4);
   EXPECT_EQ(part("four.p04").data.size(), 39u);
   EXPECT_EQ(part("four.p01").data.size(), 41u);
 }
 
 TEST_F(EncoderTest, ExactMultipleFillsEveryPart) {
   write_file("m.dat", random_bytes(3 * 10 * 62, 5));
-  EXPECT_EQ(encode_file("m.dat", 620, nullptr, 0, nullptr), 3);
+  EXPECT_EQ(encode({"m.dat", 620, 0}), 3);
   EXPECT_EQ(part("m.p03").data.size(), 10u);
   write_file("m.dat", random_bytes(3 * 10 * 62 + 1, 5));
-  EXPECT_EQ(encode_file("m.dat", 620, nullptr, 0, nullptr), 4);
+  EXPECT_EQ(encode({"m.dat", 620, 0}), 4);
   EXPECT_EQ(part("m.p04").data.size(), 1u);
 }
 
 TEST_F(EncoderTest, PartNumbersAboveNine) {
   std::string input = random_bytes(11 * 62, 6);
   write_file("eleven", input);
-  EXPECT_EQ(encode_file("eleven", 62, nullptr, 0, nullptr), 11);
+  EXPECT_EQ(encode({"eleven", 62, 0}), 11);
   ReadPart p = part("eleven.p0a");
   EXPECT_EQ(p.header.substr(0, 18), " go_qv. 010 of 011");
   EXPECT_EQ(p.stop.substr(0, 27), " stop_qv. (ELEVEN.P0A/0B) [");
@@ -212,10 +212,10 @@ TEST_F(EncoderTest, PartNumbersAboveNine) {
 
 TEST_F(EncoderTest, TooManyPartsWritesNothing) {
   write_file("big", random_bytes(255 * 62 + 1, 7));
-  parti = 5;
-  EXPECT_EQ(encode_file("big", 62, nullptr, 0, nullptr), 8);
-  EXPECT_EQ(parti, -1);
-  EXPECT_FALSE(last_ok());
+  last.parts = 5;
+  EXPECT_EQ(encode({"big", 62, 0}), 8);
+  EXPECT_EQ(last.parts, -1);
+  EXPECT_FALSE(last.ok);
   EXPECT_FALSE(exists("big.p01"));
   EXPECT_EQ(output, "");
 }
@@ -223,30 +223,30 @@ TEST_F(EncoderTest, TooManyPartsWritesNothing) {
 TEST_F(EncoderTest, SinglePartAskedFor) {
   std::string input = random_bytes(20000, 8);
   write_file("s.bin", input);
-  EXPECT_EQ(encode_file("s.bin", kDefaultBlocksize, nullptr, 2, nullptr), 3);
-  EXPECT_TRUE(last_ok());
+  EXPECT_EQ(encode({"s.bin", kDefaultBlocksize, 2}), 3);
+  EXPECT_TRUE(last.ok);
   EXPECT_FALSE(exists("s.p01"));
   EXPECT_FALSE(exists("s.p03"));
   EXPECT_EQ(part("s.p02").bytes, input.substr(8556, 8556));
-  EXPECT_EQ(encode_file("s.bin", kDefaultBlocksize, nullptr, 3, nullptr), 3);
+  EXPECT_EQ(encode({"s.bin", kDefaultBlocksize, 3}), 3);
   EXPECT_EQ(part("s.p03").bytes.substr(0, 20000 - 2 * 8556), input.substr(2 * 8556));
 
   for (int asked : {4, -1}) {
-    EXPECT_EQ(encode_file("s.bin", kDefaultBlocksize, nullptr, asked, nullptr), 1);
-    EXPECT_FALSE(last_ok());
-    EXPECT_EQ(parti, 3);
+    EXPECT_EQ(encode({"s.bin", kDefaultBlocksize, asked}), 1);
+    EXPECT_FALSE(last.ok);
+    EXPECT_EQ(last.parts, 3);
   }
 }
 
 TEST_F(EncoderTest, PartAskedForAloneIsThePartOfTheWholeSet) {
   write_file("w.bin", random_bytes(70000, 14));
   for (std::int32_t blocksize : {kDefaultBlocksize, 30000}) {  // 30000: not whole lines
-    const int parts = encode_file("w.bin", blocksize, nullptr, 0, nullptr);
+    const int parts = encode({"w.bin", blocksize, 0});
     std::vector<std::string> whole;
     for (int k = 1; k <= parts; ++k) whole.push_back(read_file(part_file_name("w", k, parts)));
     for (int k = 1; k <= parts; ++k) {
       std::remove(part_file_name("w", k, parts).c_str());
-      EXPECT_EQ(encode_file("w.bin", blocksize, nullptr, k, nullptr), parts);
+      EXPECT_EQ(encode({"w.bin", blocksize, k}), parts);
       EXPECT_EQ(read_file(part_file_name("w", k, parts)), whole[k - 1]) << blocksize << " part " << k;
     }
   }
@@ -254,12 +254,11 @@ TEST_F(EncoderTest, PartAskedForAloneIsThePartOfTheWholeSet) {
 
 TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
   write_file("p.dat", random_bytes(20000, 9));
-  encode_file("p.dat", kDefaultBlocksize, nullptr, 0, nullptr);
-  // 740 / 3 = 246 tenths of a cell per part.
+  encode({"p.dat", kDefaultBlocksize, 0});
+  // 74 cells of ten tenths shared out: 246 tenths a part.
   EXPECT_EQ(output, std::string(24, '\xB2') + "\r" + std::string(49, '\xB2') + "\r" + std::string(73, '\xB2') + "\r");
   output.clear();
-  statoSCELTA = 1;
-  encode_file("p.dat", kDefaultBlocksize, nullptr, 0, nullptr);
+  encode({.file = "p.dat", .progress_bar = false});
   EXPECT_EQ(output, "");
   EXPECT_TRUE(exists("p.p03"));
 }
@@ -267,8 +266,8 @@ TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
 TEST_F(EncoderTest, TopBottomAndEndTexts) {
   write_file("tb.txt", "@@TOP\nPart %p of %q: %n\n@@bottom\n%O (%P/%Q) %%%x %N %o\n");
   write_file("name.ext", random_bytes(11 * 62, 10));
-  endstr = "73 de ZOQ";
-  EXPECT_EQ(encode_file("name.ext", 62, nullptr, 2, "tb.txt"), 11);
+  writing.end_text = "73 de ZOQ";
+  EXPECT_EQ(encode({"name.ext", 62, 2, "tb.txt"}), 11);
   ReadPart p = part("name.p02");
   EXPECT_EQ(p.before, (std::vector<std::string>{"Part 2 of 11: name.p02"}));
   EXPECT_EQ(p.after, (std::vector<std::string>{"NAME.EXT (02/0B) %%x NAME.P02 name.ext", "73 de ZOQ"}));
@@ -276,7 +275,7 @@ TEST_F(EncoderTest, TopBottomAndEndTexts) {
 
 TEST_F(EncoderTest, MissingTemplateLeavesTheTextsEmpty) {
   write_file("a.bin", "abc");
-  EXPECT_EQ(encode_file("a.bin", kDefaultBlocksize, nullptr, 0, "absent.tb"), 1);
+  EXPECT_EQ(encode({"a.bin", kDefaultBlocksize, 0, "absent.tb"}), 1);
   EXPECT_EQ(output, "\a\n'absent.tb': Can't open. Break.\n");
   EXPECT_EQ(read_lines("a.qvl").size(), 3u);
 }
@@ -301,11 +300,10 @@ TEST_F(EncoderTest, InputsThatGiveNoParts) {
   };
   for (const auto& c : cases) {
     output.clear();
-    parti = 42;
-    EXPECT_EQ(encode_file(c.name, c.blocksize, nullptr, 0, nullptr), c.result) << c.name;
+    EXPECT_EQ(encode({c.name, c.blocksize, 0}), c.result) << c.name;
     EXPECT_EQ(output, c.message);
-    EXPECT_EQ(parti, 42);
-    EXPECT_FALSE(last_ok());
+    EXPECT_EQ(last.parts, 0);  // not so far
+    EXPECT_FALSE(last.ok);
   }
   EXPECT_FALSE(exists(".qvl"));
   EXPECT_FALSE(exists("empty.qvl"));
@@ -316,10 +314,10 @@ TEST_F(EncoderTest, InputsThatGiveNoParts) {
 TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   write_file("w.bin", random_bytes(200, 11));
   mkdir("w.p02", 0755);
-  EXPECT_EQ(encode_file("w.bin", 62, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(encode({"w.bin", 62, 0}), 1);
   EXPECT_EQ(output.substr(output.find('\a')), "\a\n'w.p02': Can't create. Break.\n");
   EXPECT_TRUE(exists("w.p01"));
-  EXPECT_FALSE(last_ok());
+  EXPECT_FALSE(last.ok);
 
   // A disk without room: the one part fails when it is written at close.
   write_file("full.bin", random_bytes(100, 12));
@@ -330,7 +328,7 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
   const rlimit no_room{0, limit.rlim_max};
   auto* const previous = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of killing
   setrlimit(RLIMIT_FSIZE, &no_room);
-  const int result = encode_file("full.bin", kDefaultBlocksize, nullptr, 0, nullptr);
+  const int result = encode({"full.bin", kDefaultBlocksize, 0});
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, previous);
   EXPECT_EQ(result, 1);
@@ -341,7 +339,7 @@ TEST_F(EncoderTest, PartFileThatCannotBeWritten) {
 TEST_F(EncoderTest, NeverOverwritesItsInput) {
   std::string input = random_bytes(20000, 13);
   write_file("data.p02", input);
-  EXPECT_EQ(encode_file("data.p02", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(encode({"data.p02", kDefaultBlocksize, 0}), 1);
   EXPECT_EQ(output.substr(output.find('\a')), "\a'data.p02' is the file being encoded. Break.\n");
   EXPECT_EQ(read_file("data.p02"), input);
   EXPECT_TRUE(exists("data.p01"));
@@ -351,23 +349,23 @@ TEST_F(EncoderTest, NeverOverwritesItsInput) {
   output.clear();
   write_file("linked.bin", input);
   ASSERT_EQ(symlink("linked.bin", "linked.p02"), 0);
-  EXPECT_EQ(encode_file("linked.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(encode({"linked.bin", kDefaultBlocksize, 0}), 1);
   EXPECT_EQ(output.substr(output.find('\a')), "\a'linked.p02' is the file being encoded. Break.\n");
   EXPECT_EQ(read_file("linked.bin"), input);
 }
 
 TEST_F(EncoderTest, AsksBeforeOverwritingAPart) {
-  noquery = 0;
+  writing.never_ask = false;
   write_file("q.bin", "abc");
   write_file("q.qvl", "old");
   keys = "y";
-  EXPECT_EQ(encode_file("q.bin", kDefaultBlocksize, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(encode({"q.bin", kDefaultBlocksize, 0}), 1);
   EXPECT_EQ(output, "\a\nOutputfile 'q.qvl' already exists, overwrite? [y/n/a] yes\n\n");
   EXPECT_EQ(read_lines("q.qvl").size(), 3u);
 
   keys = "n";
   try {
-    encode_file("q.bin", kDefaultBlocksize, nullptr, 0, nullptr);
+    encode({"q.bin", kDefaultBlocksize, 0});
     ADD_FAILURE() << "the refusal did not end the program";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.code, 10);
@@ -382,8 +380,8 @@ TEST_F(EncoderTest, RandomFilesRoundTrip) {
     for (std::int32_t blocksize : blocksizes) {
       std::string input = random_bytes(size, seed++);
       write_file("r.bin", input);
-      int parts = encode_file("r.bin", blocksize, nullptr, 0, nullptr);
-      ASSERT_TRUE(last_ok()) << size << " " << blocksize;
+      int parts = encode({"r.bin", blocksize, 0});
+      ASSERT_TRUE(last.ok) << size << " " << blocksize;
       expect_round_trip("r", parts, input);
     }
 }

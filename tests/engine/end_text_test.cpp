@@ -20,12 +20,16 @@ TEST_F(CorrectionTest, EndTextWithALineFeedEndsEachLineInCrLf) {
     const char* file;
     std::function<void()> write;
   } cases[] = {
-      {"e.p01", [] { EXPECT_EQ(encode_file("e.bin", 124, nullptr, 0, nullptr), 3); }},
-      {"e.err", [&] { EXPECT_EQ(w_index_err(*index, 1), 0); }},
-      {"e.cor", [] { EXPECT_EQ(make_correction_files("e.err", kDefaultBlocksize, nullptr, 0), 1); }},
+      {"e.p01", [this] { EXPECT_EQ(encode({"e.bin", 124, 0}), 3); }},
+      {"e.err",
+       [&] {
+         const RunScope scope(writing);
+         EXPECT_EQ(w_index_err(*index, 1), 0);
+       }},
+      {"e.cor", [this] { EXPECT_EQ(encode({"e.err", kDefaultBlocksize, 0}), 1); }},
   };
+  writing.end_text = "73\nde";
   for (const Case& c : cases) {
-    endstr = "73\nde";
     c.write();
     const std::string text = read_file(c.file);
     EXPECT_EQ(text.substr(text.size() - 10), "\r\n73\r\nde\r\n") << c.file;

@@ -43,11 +43,11 @@ TEST_F(FilesFaultsTest, OriginalNamedLikeItsMetafileSurvivesItsCorrection) {
   write_original("orig.qmf", original);
   auto index = index_for("orig.qmf", original.size(), 20, {5});
   write_report(*index);
-  ASSERT_EQ(make_correction_files("orig.err", 20 * 62, nullptr, 0), 1);
+  ASSERT_EQ(encode({"orig.err", 20 * 62, 0}), 1);
   write_metafile("orig.qmf", original, *index);  // the receiver's side: the original is not there
 
-  noquery = 1;  // as with -Y: no question whether orig.qmf may be overwritten
-  EXPECT_EQ(correct_meta("orig.cor", 1), 0);
+  writing.never_ask = true;  // as with -Y: no question whether orig.qmf may be overwritten
+  EXPECT_EQ(correct({"orig.cor"}), 0);
   EXPECT_EQ(read_file("orig.qmf"), original);
 }
 

@@ -61,6 +61,7 @@ class MetafileTest : public engine_test::EngineTest {
   std::vector<std::string> report_of(const m_index& index) {
     const std::string name = std::string(index.filename).substr(0, std::strcspn(index.filename, ".")) + ".err";
     std::filesystem::remove(name);  // an earlier case's report would be asked about
+    const engine::RunScope scope(writing);
     EXPECT_EQ(engine::w_index_err(index, 1), 0);
     EXPECT_EQ(engine::crc_file(name.c_str(), "QORVA error", "00\n", 1), 0);
     return read_lines(name);
@@ -195,7 +196,7 @@ TEST_F(MetafileTest, ErrorReportListsMissingLinesByPartAndLine) {
 TEST_F(MetafileTest, ReportTitleNamesALongNameAndEndsWithTheEndText) {
   auto index = make_index("t.zip", 4, 620, {{1, 2}});
   std::strcpy(index->full_name, "The long name.zip");
-  engine::endstr = "73 de DB0ABC";
+  writing.end_text = "73 de DB0ABC";
   const std::vector<std::string> report = report_of(*index);
   EXPECT_EQ(report[1], "QORVA error report: T.ZIP 004 /The long name.zip/ 620");
   EXPECT_EQ(report.back(), "73 de DB0ABC");
@@ -243,7 +244,7 @@ TEST_F(MetafileTest, MakeNewErrRecreatesTheReportFromTheMetafile) {
   std::filesystem::remove("t.err");
   const std::string metafile = read_file("t.qmf");
   output.clear();
-  EXPECT_EQ(engine::make_new_err("t.qmf"), 0);
+  EXPECT_EQ(report({"t.qmf"}), 0);
   EXPECT_EQ(read_file("t.err"), first);
   EXPECT_EQ(read_file("t.qmf"), metafile);
   EXPECT_EQ(output,
@@ -251,11 +252,11 @@ TEST_F(MetafileTest, MakeNewErrRecreatesTheReportFromTheMetafile) {
             "Error report has been recreated from 't.qmf'.\n");
 
   output.clear();
-  EXPECT_EQ(engine::make_new_err("none.qmf"), 2);
+  EXPECT_EQ(report({"none.qmf"}), 2);
   EXPECT_NE(output.find("\a\n'none.qmf': Can't open. Break.\n"), std::string::npos);
   write_file("plain.qmf", "no index here");
   output.clear();
-  EXPECT_EQ(engine::make_new_err("plain.qmf"), 7);
+  EXPECT_EQ(report({"plain.qmf"}), 7);
   EXPECT_NE(output.find("\aNo index info found.\n\aInvalid index info.\n"), std::string::npos);
 }
 

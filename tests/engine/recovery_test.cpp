@@ -88,17 +88,15 @@ class RecoveryTest : public engine_test::EngineTest {
   static constexpr int kLines = 4;  // lines per part
   void SetUp() override {
     EngineTest::SetUp();
-    engine::noquery = 1;
+    writing.never_ask = true;
   }
   // Encodes `size` bytes with `lines` lines per part and `count` recovery parts.
   void encode(std::size_t size, int count, int lines = kLines, const char* name = "data.bin") {
     original = fixtures::random_bytes(size, static_cast<std::uint32_t>(size));
     write_file(name, original);
     set_time(name);
-    engine::recovery_parts = count;
-    parts = engine::encode_file(name, lines * engine::kLineBytes, nullptr, 0, nullptr);
-    ASSERT_TRUE(engine::last_ok()) << output;
-    engine::recovery_parts = 0;
+    parts = EngineTest::encode({.file = name, .blocksize = lines * engine::kLineBytes, .recovery_parts = count});
+    ASSERT_TRUE(last.ok) << output;
     std::filesystem::rename(name, std::string(name) + ".orig");
   }
   // One file time for every original: sets of equal files then differ in
@@ -128,7 +126,7 @@ class RecoveryTest : public engine_test::EngineTest {
   }
   int decode() {
     output.clear();
-    return engine::decode_file(exists(part(1)) ? part(1).c_str() : "data", 0);
+    return EngineTest::decode({exists(part(1)) ? part(1) : "data"});
   }
   void expect_complete(long restored) {
     EXPECT_EQ(decode(), engine::decode_result::complete) << output;
@@ -163,8 +161,7 @@ TEST_F(RecoveryTest, EncodingWithThemLeavesThePartsAsTheyWere) {
     for (const std::string& l : lines) EXPECT_EQ(l.size(), static_cast<std::size_t>(engine::kLineChars));
   }
   std::filesystem::rename("data.bin.orig", "data.bin");
-  engine::noquery = 1;
-  engine::encode_file("data.bin", kLines * engine::kLineBytes, nullptr, 0, nullptr);
+  EngineTest::encode({"data.bin", kLines * engine::kLineBytes});
   for (int p = 1; p <= parts; ++p) EXPECT_EQ(read_file(part(p)), with[p - 1]) << p;
 }
 
@@ -222,8 +219,7 @@ TEST_F(RecoveryTest, AOneFilePartIsRestoredFromTheRecoveryPartAlone) {
   write_file("data.bin", original);
   struct stat before {};
   stat("data.bin", &before);
-  engine::recovery_parts = 1;
-  ASSERT_EQ(engine::encode_file("data.bin", 0, nullptr, 0, nullptr), 1);
+  ASSERT_EQ(EngineTest::encode({.file = "data.bin", .blocksize = 0, .recovery_parts = 1}), 1);
   parts = 1;
   std::filesystem::remove("data.bin");
   std::filesystem::remove("data.qvl");
@@ -241,8 +237,7 @@ TEST_F(RecoveryTest, RecoveryPartsOfAnotherFileAreNotUsed) {
   original[100] ^= 1;
   write_file("data.bin", original);
   set_time("data.bin");
-  engine::recovery_parts = 2;
-  engine::encode_file("data.bin", kLines * engine::kLineBytes, nullptr, 0, nullptr);
+  EngineTest::encode({.file = "data.bin", .blocksize = kLines * engine::kLineBytes, .recovery_parts = 2});
   const std::string q01 = read_file(recovery(1)), q02 = read_file(recovery(2));
   std::filesystem::remove("data.bin");
   encode(kSixParts, 2);
@@ -261,7 +256,7 @@ TEST_F(RecoveryTest, ADecoderNeverTakesARecoveryPartForAPart) {
   for (int p = 1; p <= parts; ++p) std::filesystem::remove(part(p));
   std::filesystem::copy_file(recovery(1), "data.qvl");
   std::filesystem::remove(recovery(1));
-  EXPECT_EQ(engine::decode_file("data.qvl", 0), engine::decode_result::no_start_line);
+  EXPECT_EQ(EngineTest::decode({"data.qvl"}), engine::decode_result::no_start_line);
 }
 
 // Sets this large are coded on the work threads, each taking a slice of

@@ -41,6 +41,37 @@ void EngineTest::TearDown() {
   engine::reset();
 }
 
+namespace {
+
+template <class Request>
+engine::EncodeResult run_with(Request request, const engine::Writing& writing) {
+  request.writing = writing;
+  return {engine::run(request)};
+}
+
+}  // namespace
+
+int EngineTest::encode(engine::EncodeRequest request) {
+  request.writing = writing;
+  last = engine::run(request);
+  return last.code;
+}
+
+int EngineTest::decode(engine::DecodeRequest request) {
+  last = run_with(std::move(request), writing);
+  return last.code;
+}
+
+int EngineTest::correct(engine::CorrectRequest request) {
+  last = run_with(std::move(request), writing);
+  return last.code;
+}
+
+int EngineTest::report(engine::ReportRequest request) {
+  last = run_with(std::move(request), writing);
+  return last.code;
+}
+
 void EngineTest::write_file(const std::string& name, std::string_view bytes) {
   std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

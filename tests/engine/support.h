@@ -42,6 +42,16 @@ class EngineTest : public ::testing::Test {
   // Files this process has open, to catch a stream left open.
   static int open_files();
 
+  // The engine's entries on a request that carries `writing` (as -Y and -T
+  // give it on a command line): the result's code; the whole result is
+  // kept in `last`.
+  int encode(engine::EncodeRequest request);
+  int decode(engine::DecodeRequest request);
+  int correct(engine::CorrectRequest request);
+  int report(engine::ReportRequest request);
+  engine::Writing writing;
+  engine::EncodeResult last;
+
   // Answers for the overwrite question: keys, then typed lines.
   std::string keys;
   std::vector<std::string> typed;

@@ -115,6 +115,18 @@ TEST_F(CorrectionLoopTest, ForceAppliesCorrectionsWhoseFileTimeDiffers) {
   expect_original_restored();
 }
 
+// "-f" reaches the correction files that a decode applies beside the parts.
+TEST_F(CorrectionLoopTest, DecodingWithForceAppliesCorrectionsWhoseFileTimeDiffers) {
+  const timespec later[2] = {{0, UTIME_OMIT}, {kOriginalTime + 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ / "sender/photo.jpg").c_str(), later, 0), 0);
+  decode_and_answer();
+  fs::remove(dir_ / "receiver/photo.qmf");
+  for (const char* file : {"photo.cor", "photo.c01"}) send("sender", "receiver", file);
+  EXPECT_EQ(run("receiver", "photo.p01 -Y"), 18) << out_;
+  EXPECT_EQ(run("receiver", "photo.p01 -Y -f"), 0) << out_;
+  expect_original_restored();
+}
+
 TEST_F(CorrectionLoopTest, DecodingAppliesTheCorrectionFilesBesideTheParts) {
   decode_and_answer();
   fs::remove(dir_ / "receiver/photo.qmf");  // as if the set arrived again, with its corrections

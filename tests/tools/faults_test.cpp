@@ -26,6 +26,7 @@
 
 #include "engine/checksum_line.h"
 #include "engine/code.h"
+#include "engine/command.h"
 #include "engine/engine.h"
 
 namespace fs = std::filesystem;
@@ -127,10 +128,10 @@ int run_in_process(const fs::path& dir, const std::string& name, std::string& ou
                     .read_key = []() -> int { throw std::runtime_error("asked a question"); },
                     .read_line = [](std::size_t) -> std::string { throw std::runtime_error("read a line"); },
                     .exit = [](int code) { throw std::runtime_error("exit " + std::to_string(code)); }});
-  std::snprintf(engine::argvv[1], engine::kArgWidth, "%s", name.c_str());
-  std::snprintf(engine::argvv[2], engine::kArgWidth, "-Y");
-  engine::argcc = 3;
-  int result = engine::pippo();
+  engine::Command command;  // NAME -Y: the operation its extension chooses
+  command.file = name;
+  command.writing.never_ask = true;
+  const int result = engine::run_command(command).code;
   engine::set_host(previous_host);
   fs::current_path(previous);
   return result;
