@@ -150,10 +150,16 @@ EncodeResult run_command(const Command& command) {
   return {Result{2, false}};
 }
 
+bool door_never_asks = false;
+
 EncodeResult pippo() {
   const char* rows[kArgRows];
   for (int r = 0; r < kArgRows; ++r) rows[r] = argvv[r];
-  return run_command(read_arguments(argcc, rows));
+  Command command = read_arguments(argcc, rows);
+  command.writing.never_ask = command.writing.never_ask || door_never_asks;
+  const EncodeResult result = run_command(command);
+  door_never_asks = command.writing.never_ask || last_call_never_asked();
+  return result;
 }
 
 }  // namespace engine

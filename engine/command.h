@@ -46,6 +46,11 @@ EncodeResult run_command(const Command& command);
 // read_arguments and run_command on argvv.
 EncodeResult pippo();
 
+// -Y, or "always" to the overwrite question, once given to pippo() holds for
+// every later pippo() call of the run, as it always has at this door
+// (reset() clears it); a typed entry takes it from its request alone.
+extern bool door_never_asks;
+
 // Whether the command would encode the file of this name into part files:
 // not decode it, apply it as corrections, report on it or turn it into
 // correction files (the extension chooses; a name without one is encoded

@@ -26,6 +26,7 @@ namespace {
 constexpr std::size_t kMemoryProbe = 32768;  // what an operation needs to be begun
 
 bool operation_ok = false;
+bool left_never_asking = false;  // what the last RunScope found at its end
 
 // A request's operation with its settings in force: the result, ok when
 // the operation marked its success (or, unless it marks its own, when its
@@ -45,6 +46,7 @@ Result run_with(const RunScope& scope, bool zero_is_success, Run run) {
 }  // namespace
 
 void clear_run_settings() {
+  left_never_asking = false;
   noquery = 0;
   endstr.reset();
   force = 0;
@@ -69,7 +71,13 @@ RunScope::RunScope(const Writing& writing, bool force_, bool missing_parts_) {
   missing_parts = missing_parts_;
 }
 
-RunScope::~RunScope() { clear_run_settings(); }
+RunScope::~RunScope() {
+  const bool never_asked = noquery;
+  clear_run_settings();
+  left_never_asking = never_asked;
+}
+
+bool last_call_never_asked() { return left_never_asking; }
 
 bool RunScope::ok() const { return operation_ok; }
 

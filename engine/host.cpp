@@ -101,6 +101,7 @@ void end_program(int code) {
 void reset() {
   std::memset(argvv, 0, sizeof argvv);
   argcc = 0;
+  door_never_asks = false;
   clear_run_settings();
   buflen = kBufLen;
   work_threads = kWorkThreads;

@@ -47,6 +47,10 @@ void probe_memory();
 // result's ok.
 void mark_success();
 
+// Whether the last operation ended never asking before an overwrite (its
+// request said so, or "always" was answered); clear_run_settings() forgets.
+bool last_call_never_asked();
+
 // One operation's settings in force from construction to destruction, its
 // success not yet marked; everything is clear again after. It begins with
 // probe_memory().

@@ -105,18 +105,29 @@ TEST_F(CommandTest, ValueRowsAreTestedAgainstLaterOptions) {
   EXPECT_EQ(read_lines("f.qvl").back(), "-Y");
 }
 
-// Nothing of one call carries over to the next: the second asks before it
-// overwrites, and ends its file without the first one's end text.
-TEST_F(CommandTest, EndTextAndNoqueryHoldForOneCall) {
+// The end text holds for one call; -Y for the rest of the run: the second
+// call overwrites without asking, and ends its file without the end text.
+TEST_F(CommandTest, EndTextHoldsForOneCallAndNoqueryForTheRun) {
   write_file("f.bin", "abc");
   run({"f.bin", "-Y", "-t", "end"});
   EXPECT_EQ(read_lines("f.qvl").back(), "end");
-  EXPECT_EQ(noquery, 0);
-  EXPECT_FALSE(endstr);
-  keys = "y";
   run({"f.bin"});
-  EXPECT_NE(output.find("Outputfile 'f.qvl' already exists, overwrite? [y/n/a] yes"), std::string::npos);
   EXPECT_EQ(read_lines("f.qvl").size(), 3u);
+  EXPECT_EQ(output.find("already exists"), std::string::npos);
+  EXPECT_FALSE(endstr);
+}
+
+// The answer "always" holds for the later calls too.
+TEST_F(CommandTest, AlwaysHoldsForTheRun) {
+  write_file("f.bin", "abc");
+  run({"f.bin"});
+  keys = "a";
+  run({"f.bin"});
+  EXPECT_NE(output.find("already exists"), std::string::npos);
+  output.clear();
+  run({"f.bin"});
+  EXPECT_EQ(output.find("already exists"), std::string::npos);
+  EXPECT_TRUE(last.ok);
 }
 
 TEST_F(CommandTest, PartOption) {
