@@ -13,7 +13,7 @@ engine::EncodeRequest encode_request(const std::string& engine_file, std::uint16
   engine::EncodeRequest request;
   request.file = engine_file;
   request.blocksize = engine::blocksize_of_file_bytes(split_size);
-  request.writing.never_ask = true;
+  request.writing.noquery = true;
   return request;
 }
 

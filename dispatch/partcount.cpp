@@ -9,9 +9,9 @@ namespace dispatch {
 
 int count_parts(const std::string& engine_file, std::uint16_t split_size) {
   engine::EncodeRequest request = encode_request(engine_file, split_size);
-  request.part = 1;
-  request.progress_bar = false;
-  return engine::run(request).parts;
+  request._part = 1;
+  request.statoSCELTA = true;
+  return engine::run(request).parti;
 }
 
 int PartiCHECK(const char* pathSPLIT, std::uint16_t bytesSPLIT) {

@@ -47,10 +47,10 @@ const Option kOptions[] = {
     {"-S", true, [](Command& c, const char* v) { c.blocksize = v ? blocksize_of_lines(read_number(v)) : kMaxBlocksize; }},
     {"-SP", true, [](Command& c, const char* v) { c.blocksize = v ? blocksize_of_parts(read_number(v)) : 0; }},
     {"-SB", true, [](Command& c, const char* v) { if (v) c.blocksize = blocksize_of_file_bytes(read_number(v)); }},
-    {"-R", true, [](Command& c, const char* v) { if (v) c.part = static_cast<std::int16_t>(read_number(v)); }},
-    {"-TB", true, [](Command& c, const char* v) { if (v) c.top_bottom = v; }},
-    {"-T", true, [](Command& c, const char* v) { if (v) c.writing.end_text = v; }},
-    {"-Y", false, [](Command& c, const char*) { c.writing.never_ask = true; }},
+    {"-R", true, [](Command& c, const char* v) { if (v) c._part = static_cast<std::int16_t>(read_number(v)); }},
+    {"-TB", true, [](Command& c, const char* v) { if (v) c.head_foot = v; }},
+    {"-T", true, [](Command& c, const char* v) { if (v) c.writing.endstr = v; }},
+    {"-Y", false, [](Command& c, const char*) { c.writing.noquery = true; }},
     {"-F", false, [](Command& c, const char*) { c.force = true; }},
 };
 
@@ -74,7 +74,13 @@ Operation choose_operation(const char* name) {
 }
 
 EncodeRequest encode_request(const Command& c) {
-  return {*c.file, c.blocksize, c.part, c.top_bottom, c.recovery_parts, true, c.original, c.writing};
+  return {.file = *c.file,
+          .blocksize = c.blocksize,
+          ._part = c._part,
+          .head_foot = c.head_foot,
+          .recovery_parts = c.recovery_parts,
+          .searchbin = c.searchbin,
+          .writing = c.writing};
 }
 
 EncodeResult run_operation(const Command& c) {
@@ -116,8 +122,8 @@ Command read_arguments(int rows, const char* const* row) {
           c.file = row[r];
           continue;
         }
-        if (!c.original) {
-          c.original = row[r];
+        if (!c.searchbin) {
+          c.searchbin = row[r];
           continue;
         }
       }
@@ -156,9 +162,9 @@ EncodeResult pippo() {
   const char* rows[kArgRows];
   for (int r = 0; r < kArgRows; ++r) rows[r] = argvv[r];
   Command command = read_arguments(argcc, rows);
-  command.writing.never_ask = command.writing.never_ask || door_never_asks;
+  command.writing.noquery = command.writing.noquery || door_never_asks;
   const EncodeResult result = run_command(command);
-  door_never_asks = command.writing.never_ask || last_call_never_asked();
+  door_never_asks = command.writing.noquery || last_call_never_asked();
   return result;
 }
 

@@ -23,10 +23,10 @@ extern int argcc;
 // Every setting a command line gives, for whichever operation it chooses.
 struct Command {
   std::optional<std::string> file{};  // the first row not taken as an option
-  std::optional<std::string> original{};  // the second one
+  std::optional<std::string> searchbin{};  // the second one
   std::int32_t blocksize = kDefaultBlocksize;  // -S lines, -SP parts, -SB bytes
-  int part = 0;                                // -R
-  std::optional<std::string> top_bottom{};       // -TB
+  int _part = 0;                               // -R
+  std::optional<std::string> head_foot{};        // -TB
   bool force = false;                          // -F
   Writing writing{};                             // -Y, -T
   // No option of the vector gives these; a program's own options may.

@@ -65,8 +65,8 @@ void mark_success() { operation_ok = true; }
 RunScope::RunScope(const Writing& writing, bool force_, bool missing_parts_) {
   probe_memory();
   clear_run_settings();
-  noquery = writing.never_ask;
-  if (writing.end_text) endstr.emplace(*writing.end_text);
+  noquery = writing.noquery;
+  if (writing.endstr) endstr.emplace(*writing.endstr);
   force = force_;
   missing_parts = missing_parts_;
 }

@@ -286,9 +286,9 @@ std::int64_t part_blocksize(std::int32_t blocksize, std::int64_t length) {
 int encode_file(const EncodeRequest& request, EncodeResult& figures) {
   const char* name = request.file.c_str();
   const std::int32_t blocksize = request.blocksize;
-  const int _part = request.part;
+  const int _part = request._part;
   if (is_error_report(name))
-    return make_correction_files(name, blocksize, request.original ? request.original->c_str() : nullptr, _part);
+    return make_correction_files(name, blocksize, request.searchbin ? request.searchbin->c_str() : nullptr, _part);
 
   Job job;  // before the input: its buffer must outlive the stream
   unique_file input(std::fopen(name, "rb"));
@@ -298,19 +298,19 @@ int encode_file(const EncodeRequest& request, EncodeResult& figures) {
   }
   job.name = name;
   job.in = input.get();
-  job.progress_bar = request.progress_bar;
+  job.progress_bar = !request.statoSCELTA;
   job.recovery_parts = request.recovery_parts;
-  if (int failure = prepare(job, blocksize, request.top_bottom)) return failure;
+  if (int failure = prepare(job, blocksize, request.head_foot)) return failure;
 
   job.blocksize = part_blocksize(blocksize, job.length);
   job.blocklines = static_cast<int>(ceil_div(job.blocksize, kLineBytes));
   const std::int64_t parts = ceil_div(job.length, job.blocksize);
   if (parts > kMaxParts) {
-    figures.parts = -1;
+    figures.parti = -1;
     figures.too_many_parts = {name, job.length, job.blocklines};
     return encode_result::too_many_parts;
   }
-  job.parts = figures.parts = static_cast<int>(parts);
+  job.parts = figures.parti = static_cast<int>(parts);
 
   if (_part < 0 || _part > job.parts) return encode_result::failed;
   job.single = _part != 0;

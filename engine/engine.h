@@ -37,8 +37,8 @@ int progress_cells(int part, int parts);
 
 // How every operation writes its files.
 struct Writing {
-  bool never_ask = false;               // overwrite existing files without the question
-  std::optional<std::string> end_text{};  // written as the last line of every text file
+  bool noquery = false;               // overwrite existing files without the question
+  std::optional<std::string> endstr{};  // written as the last line of every text file
 };
 
 // An encode into part files; an error report (.err) is turned into
@@ -46,12 +46,12 @@ struct Writing {
 struct EncodeRequest {
   std::string file;
   std::int32_t blocksize = kDefaultBlocksize;
-  int part = 0;                           // that part alone; 0: all
-  std::optional<std::string> top_bottom{};  // the file of top and bottom texts
+  int _part = 0;                          // that part alone; 0: all
+  std::optional<std::string> head_foot{};  // the file of top and bottom texts
   int recovery_parts = 0;                 // written beside the parts
-  bool progress_bar = true;               // false: the console's silent part count
+  bool statoSCELTA = false;  // true while the console only wants the part count: no progress bar
   // Of an error report: the original file or the directory holding it.
-  std::optional<std::string> original{};
+  std::optional<std::string> searchbin{};
   Writing writing{};
 };
 
@@ -96,7 +96,7 @@ struct Result {
 };
 
 struct EncodeResult : Result {
-  int parts = 0;  // the parts computed, -1 above 255; 0 when it did not get so far
+  int parti = 0;  // the parts computed, -1 above 255; 0 when it did not get so far
   TooManyParts too_many_parts{};  // when parts is -1
 };
 

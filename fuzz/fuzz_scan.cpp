@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::ScanRequest request;
   request.files = {"capture.txt"};
   request.missing_parts = true;
-  request.writing.never_ask = true;
+  request.writing.noquery = true;
   engine::run(request);
   fuzz::expect_disk_use_within(text.size());
   fuzz::end_input();

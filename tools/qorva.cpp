@@ -247,7 +247,7 @@ int scan_command(int argc, char** argv, const LongOptions& options) {
   request.missing_parts = options.missing_parts;
   for (int i = 2; i < argc; ++i) {
     if (strcasecmp(argv[i], "-Y") == 0)
-      request.writing.never_ask = true;
+      request.writing.noquery = true;
     else if (strcasecmp(argv[i], "-F") == 0)
       request.force = true;
     else
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
   const int status = result.code != 0 ? result.code : 1;
   // Some failures are silent in the engine (the console shows them itself).
   std::fflush(stdout);  // before anything goes to standard error
-  if (result.parts == -1)
+  if (result.parti == -1)
     explain_too_many_parts(result.too_many_parts);
   else if (!output.any)
     std::fprintf(stderr, "qorva: nothing done (result %d, see qorva --help)\n", status);

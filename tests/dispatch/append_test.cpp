@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ std::vector<std::string> imports() {
   return chunks;
 }
 
+// Whether the mailbox has taken the import file within 10 seconds.
+bool imported_soon(const char* name) {
+  for (int wait = 0; wait < 10000; ++wait) {
+    if (!std::filesystem::exists(name)) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 // zoq appends job after job while the mailbox imports and removes the file
 // at every moment: every job is imported (or still waits in the file)
 // once, whole, and in order.
@@ -77,6 +87,9 @@ TEST_F(AppendTest, MailboxThatRemovesTheImportFileGetsEveryJobWholeAndOnce) {
     ASSERT_EQ(append_import("MAIL.IN", job), Appended::done) << k;
     jobs.push_back(job);
     all += job;
+    // Now and then the mailbox is let import before the next job, however
+    // busy the machine: imports happen while the jobs come.
+    if (k % 20 == 19) ASSERT_TRUE(imported_soon("MAIL.IN")) << k;
   }
   ::close(stop[1]);
   int status = 0;

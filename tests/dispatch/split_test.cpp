@@ -156,7 +156,7 @@ class SplitTest : public DispatchTest {
     fs::current_path("ref");
     const int parts = engine::run(engine::EncodeRequest{.file = name,
                                                         .blocksize = engine::blocksize_of_file_bytes(job.split_size),
-                                                        .writing = {.never_ask = true}})
+                                                        .writing = {.noquery = true}})
                           .code;
     std::vector<std::string> bytes;
     const std::string base = engine::part_base_name(engine::split_path(name).name);

@@ -77,7 +77,7 @@ TEST_F(CommandTest, BlockSizeOptions) {
     rows.insert(rows.end(), c.options.begin(), c.options.end());
     EXPECT_EQ(run(rows), c.parts) << c.length;
     EXPECT_TRUE(last.ok);
-    EXPECT_EQ(last.parts, c.parts);
+    EXPECT_EQ(last.parti, c.parts);
     EXPECT_EQ(first_header(part_file_name("in", 1, c.parts)).splitsize, c.lines_per_part);
   }
 }
@@ -88,19 +88,19 @@ TEST_F(CommandTest, PartCountVectorOfTheConsole) {
   write_file("prog.zip", std::string(10000, 'z'));
   const Command command = parse({"prog.zip", "-Y", "-SB", "5850", "-r", "1", ""});
   EXPECT_EQ(command.file, "prog.zip");
-  EXPECT_EQ(command.original, "");
-  EXPECT_TRUE(command.writing.never_ask);
+  EXPECT_EQ(command.searchbin, "");
+  EXPECT_TRUE(command.writing.noquery);
   EXPECT_EQ(command.blocksize, 80 * kLineBytes);
-  EXPECT_EQ(command.part, 1);
+  EXPECT_EQ(command._part, 1);
   EXPECT_EQ(run({"prog.zip", "-Y", "-SB", "5850", "-r", "1", ""}), 3);
-  EXPECT_EQ(last.parts, 3);
+  EXPECT_EQ(last.parti, 3);
   EXPECT_EQ(first_header("prog.p01").splitsize, 80);
   EXPECT_FALSE(exists("prog.p02"));
 }
 
 TEST_F(CommandTest, ValueRowsAreTestedAgainstLaterOptions) {
   write_file("f.bin", "abc");
-  EXPECT_TRUE(parse({"f.bin", "-T", "-Y"}).writing.never_ask);
+  EXPECT_TRUE(parse({"f.bin", "-T", "-Y"}).writing.noquery);
   EXPECT_EQ(run({"f.bin", "-T", "-Y"}), 1);
   EXPECT_EQ(read_lines("f.qvl").back(), "-Y");
 }

@@ -95,7 +95,7 @@ class CorrectionTest : public EngineTest {
   // BASE.err for the index, as the receiver sends it back (written as with
   // -Y over the one an earlier step wrote).
   static void write_report(const engine::m_index& index) {
-    const engine::RunScope scope({.never_ask = true});
+    const engine::RunScope scope({.noquery = true});
     EXPECT_EQ(engine::w_index_err(index, 1), 0);
   }
 

@@ -72,7 +72,7 @@ TEST_F(CorrectionsTest, SplitsTheSetAtTheLimitOfTheBlockSize) {
   std::set<std::uint32_t> missing;
   for (std::uint32_t g = 0; g < 100; ++g) missing.insert(g);
   report_missing(missing);
-  writing.end_text = "73 de IK0ZOQ";
+  writing.endstr = "73 de IK0ZOQ";
   ASSERT_EQ(encode({"test.err", 4960, 0}), 1);  // limit 80 lines of 71 bytes
 
   std::vector<std::string> first = read_lines("test.cor"), second = read_lines("test.c01");
@@ -136,7 +136,7 @@ TEST_F(CorrectionsTest, WarnsWhenTheReportedTimeDiffers) {
 TEST_F(CorrectionsTest, AsksBeforeOverwritingACorrectionFile) {
   report_missing({1});
   write_file("test.cor", "mine");
-  writing.never_ask = false;
+  writing.noquery = false;
   keys = "n";
   EXPECT_THROW(
       {

@@ -41,7 +41,7 @@ class CorrectorTest : public CorrectionTest {
     std::filesystem::remove("test.bin");
     std::filesystem::remove("test.err");
     output.clear();
-    writing.never_ask = true;  // as qorva -Y: every run that leaves lines missing rewrites test.err
+    writing.noquery = true;  // as qorva -Y: every run that leaves lines missing rewrites test.err
   }
 
   // The global numbers of the lines a correction file carries.
@@ -117,7 +117,7 @@ TEST_F(CorrectorTest, CompletesTheMetafileWithTheWholeSet) {
 // has index info: after a refusal the next run completes it.
 TEST_F(CorrectorTest, RefusedOverwriteLeavesAMetafileTheNextRunCompletes) {
   write_file("test.bin", "the operator's own test.bin");
-  writing.never_ask = false;
+  writing.noquery = false;
   keys = "n";
   typed = {""};
   EXPECT_THROW(correct({"test.cor"}), engine_test::ProgramEnd);

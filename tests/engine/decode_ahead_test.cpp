@@ -40,7 +40,7 @@ class DecodeAhead : public engine_test::EngineTest {
   // 20 parts of 3 lines: more parts than are ever read ahead.
   void SetUp() override {
     EngineTest::SetUp();
-    writing.never_ask = true;
+    writing.noquery = true;
     engine::threaded_set_bytes = 0;  // threads even for this small set
     set = fixtures::encode_set(fixtures::random_bytes(3700, 9), 3, "s", "S.BIN", kStamp);
   }

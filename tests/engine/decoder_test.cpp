@@ -457,7 +457,7 @@ TEST_F(DecoderTest, HostileInputNeverCrashesNorEscapes) {
   std::filesystem::create_directory("work");
   std::filesystem::current_path("work");
   const std::filesystem::path here = std::filesystem::current_path();
-  writing.never_ask = true;
+  writing.noquery = true;
   std::mt19937 rng(77);
   const std::set<int> results = {0, 1, 2, 3, 4, 5, 8, 9, 11};
   for (int round = 0; round < 300; ++round) {

@@ -24,7 +24,7 @@ class EncodeAhead : public engine_test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    writing.never_ask = true;
+    writing.noquery = true;
     engine::threaded_set_bytes = 0;  // threads even for these small files
     input = fixtures::random_bytes(40000, 21);
   }
@@ -61,7 +61,7 @@ TEST_F(EncodeAhead, SameAsTheEncoderAlone) {
       {"one part asked for", 620, 17, nullptr},
       {"the last part asked for", 620, 65, nullptr},
       {"a part file that cannot be made", 620, 0, [](engine::Writing&) { mkdir("in.p09", 0755); }},
-      {"an end text", 1240, 0, [](engine::Writing& writing) { writing.end_text = "73 de test"; }},
+      {"an end text", 1240, 0, [](engine::Writing& writing) { writing.endstr = "73 de test"; }},
   };
   for (const Case& c : cases) {
     const Outcome alone = encode(0, c.blocksize, c.part, c.prepare);

@@ -77,7 +77,7 @@ class EncoderTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    writing.never_ask = true;
+    writing.noquery = true;
   }
 
   ReadPart part(const std::string& name) { return read_part(read_lines(name)); }
@@ -105,7 +105,7 @@ TEST_F(EncoderTest, SixtyTwoBytesGiveOnePartWithOneLine) {
   write_file("name.ext", random_bytes(62, 1));
   EXPECT_EQ(encode({"name.ext", kDefaultBlocksize, 0}), 1);
   EXPECT_TRUE(last.ok);
-  EXPECT_EQ(last.parts, 1);
+  EXPECT_EQ(last.parti, 1);
   ReadPart p = part("name.qvl");
   EXPECT_EQ(p.header.substr(0, 62), " go_qv. 001 of 001 NAME.EXT     0000062 0040 001 (QORVA v2.0) ");
   EXPECT_EQ(p.header.substr(62, 4), "\xB0\xB1\xB2\xDB");
@@ -164,7 +164,7 @@ TEST_F(EncoderTest, BlockSizeConversions) {
     write_file("in.dat", input);
     output.clear();
     EXPECT_EQ(encode({"in.dat", c.blocksize, 0}), c.parts);
-    EXPECT_EQ(last.parts, c.parts);
+    EXPECT_EQ(last.parti, c.parts);
     if (c.limited) {
       EXPECT_EQ(output.substr(0, 41), "Blocksize limited to 512 lines per file.\n");
     }
@@ -212,9 +212,9 @@ TEST_F(EncoderTest, PartNumbersAboveNine) {
 
 TEST_F(EncoderTest, TooManyPartsWritesNothing) {
   write_file("big", random_bytes(255 * 62 + 1, 7));
-  last.parts = 5;
+  last.parti = 5;
   EXPECT_EQ(encode({"big", 62, 0}), 8);
-  EXPECT_EQ(last.parts, -1);
+  EXPECT_EQ(last.parti, -1);
   EXPECT_FALSE(last.ok);
   EXPECT_FALSE(exists("big.p01"));
   EXPECT_EQ(output, "");
@@ -234,7 +234,7 @@ TEST_F(EncoderTest, SinglePartAskedFor) {
   for (int asked : {4, -1}) {
     EXPECT_EQ(encode({"s.bin", kDefaultBlocksize, asked}), 1);
     EXPECT_FALSE(last.ok);
-    EXPECT_EQ(last.parts, 3);
+    EXPECT_EQ(last.parti, 3);
   }
 }
 
@@ -258,7 +258,7 @@ TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
   // 74 cells of ten tenths shared out: 246 tenths a part.
   EXPECT_EQ(output, std::string(24, '\xB2') + "\r" + std::string(49, '\xB2') + "\r" + std::string(73, '\xB2') + "\r");
   output.clear();
-  encode({.file = "p.dat", .progress_bar = false});
+  encode({.file = "p.dat", .statoSCELTA = true});
   EXPECT_EQ(output, "");
   EXPECT_TRUE(exists("p.p03"));
 }
@@ -266,7 +266,7 @@ TEST_F(EncoderTest, ProgressBarGrowsPartByPart) {
 TEST_F(EncoderTest, TopBottomAndEndTexts) {
   write_file("tb.txt", "@@TOP\nPart %p of %q: %n\n@@bottom\n%O (%P/%Q) %%%x %N %o\n");
   write_file("name.ext", random_bytes(11 * 62, 10));
-  writing.end_text = "73 de ZOQ";
+  writing.endstr = "73 de ZOQ";
   EXPECT_EQ(encode({"name.ext", 62, 2, "tb.txt"}), 11);
   ReadPart p = part("name.p02");
   EXPECT_EQ(p.before, (std::vector<std::string>{"Part 2 of 11: name.p02"}));
@@ -302,7 +302,7 @@ TEST_F(EncoderTest, InputsThatGiveNoParts) {
     output.clear();
     EXPECT_EQ(encode({c.name, c.blocksize, 0}), c.result) << c.name;
     EXPECT_EQ(output, c.message);
-    EXPECT_EQ(last.parts, 0);  // not so far
+    EXPECT_EQ(last.parti, 0);  // not so far
     EXPECT_FALSE(last.ok);
   }
   EXPECT_FALSE(exists(".qvl"));
@@ -355,7 +355,7 @@ TEST_F(EncoderTest, NeverOverwritesItsInput) {
 }
 
 TEST_F(EncoderTest, AsksBeforeOverwritingAPart) {
-  writing.never_ask = false;
+  writing.noquery = false;
   write_file("q.bin", "abc");
   write_file("q.qvl", "old");
   keys = "y";

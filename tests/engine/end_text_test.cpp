@@ -28,7 +28,7 @@ TEST_F(CorrectionTest, EndTextWithALineFeedEndsEachLineInCrLf) {
        }},
       {"e.cor", [this] { EXPECT_EQ(encode({"e.err", kDefaultBlocksize, 0}), 1); }},
   };
-  writing.end_text = "73\nde";
+  writing.endstr = "73\nde";
   for (const Case& c : cases) {
     c.write();
     const std::string text = read_file(c.file);

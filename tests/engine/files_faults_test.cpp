@@ -46,7 +46,7 @@ TEST_F(FilesFaultsTest, OriginalNamedLikeItsMetafileSurvivesItsCorrection) {
   ASSERT_EQ(encode({"orig.err", 20 * 62, 0}), 1);
   write_metafile("orig.qmf", original, *index);  // the receiver's side: the original is not there
 
-  writing.never_ask = true;  // as with -Y: no question whether orig.qmf may be overwritten
+  writing.noquery = true;  // as with -Y: no question whether orig.qmf may be overwritten
   EXPECT_EQ(correct({"orig.cor"}), 0);
   EXPECT_EQ(read_file("orig.qmf"), original);
 }

@@ -196,7 +196,7 @@ TEST_F(MetafileTest, ErrorReportListsMissingLinesByPartAndLine) {
 TEST_F(MetafileTest, ReportTitleNamesALongNameAndEndsWithTheEndText) {
   auto index = make_index("t.zip", 4, 620, {{1, 2}});
   std::strcpy(index->full_name, "The long name.zip");
-  writing.end_text = "73 de DB0ABC";
+  writing.endstr = "73 de DB0ABC";
   const std::vector<std::string> report = report_of(*index);
   EXPECT_EQ(report[1], "QORVA error report: T.ZIP 004 /The long name.zip/ 620");
   EXPECT_EQ(report.back(), "73 de DB0ABC");

@@ -88,7 +88,7 @@ class RecoveryTest : public engine_test::EngineTest {
   static constexpr int kLines = 4;  // lines per part
   void SetUp() override {
     EngineTest::SetUp();
-    writing.never_ask = true;
+    writing.noquery = true;
   }
   // Encodes `size` bytes with `lines` lines per part and `count` recovery parts.
   void encode(std::size_t size, int count, int lines = kLines, const char* name = "data.bin") {

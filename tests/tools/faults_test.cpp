@@ -130,7 +130,7 @@ int run_in_process(const fs::path& dir, const std::string& name, std::string& ou
                     .exit = [](int code) { throw std::runtime_error("exit " + std::to_string(code)); }});
   engine::Command command;  // NAME -Y: the operation its extension chooses
   command.file = name;
-  command.writing.never_ask = true;
+  command.writing.noquery = true;
   const int result = engine::run_command(command).code;
   engine::set_host(previous_host);
   fs::current_path(previous);
