@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/menu_state.h"
 #include "console/settings.h"
-#include "console/state.h"
 #include "console/window.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"

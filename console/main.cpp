@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/zoq.h"
 #include "terminal/terminal.h"
 

@@ -7,8 +7,8 @@
 
 #include "common/words.h"
 #include "console/keys.h"
+#include "console/menu_state.h"
 #include "console/saved_screen.h"
-#include "console/state.h"
 #include "console/window.h"
 #include "dispatch/output_types.h"
 #include "platform/cp437.h"

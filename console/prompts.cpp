@@ -7,8 +7,8 @@
 
 #include "common/words.h"
 #include "console/browser.h"
+#include "console/menu_state.h"
 #include "console/settings.h"
-#include "console/state.h"
 #include "console/window.h"
 #include "dispatch/workfiles.h"
 #include "platform/cp437.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/uscita.h"
 #include "engine/output.h"
 #include "platform/dos.h"

@@ -1,6 +1,6 @@
 #include "console/uscita.h"
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "dispatch/workfiles.h"
 #include "platform/screen.h"
 #include "platform/system.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/menu.h"
+#include "console/menu_state.h"
 #include "console/settings.h"
-#include "console/state.h"
 #include "console/uscita.h"
 #include "console/window.h"
 #include "dispatch/linux_mailbox.h"

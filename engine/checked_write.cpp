@@ -1,6 +1,6 @@
 #include "engine/checked_write.h"
 
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

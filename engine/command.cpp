@@ -14,7 +14,7 @@
 #include "engine/format.h"
 #include "engine/name_lookup.h"
 #include "engine/operations.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

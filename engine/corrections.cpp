@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/format.h"
+#include "common/string_format.h"
 #include "engine/checksum_line.h"
 #include "engine/code.h"
 #include "engine/encoder.h"
@@ -35,7 +35,7 @@
 #include "engine/output.h"
 #include "engine/overwrite.h"
 #include "engine/received_name.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/text_files.h"
 
 namespace engine {

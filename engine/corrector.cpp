@@ -29,7 +29,7 @@
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/row_text.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/text_files.h"
 
 namespace engine {

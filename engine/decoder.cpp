@@ -23,8 +23,8 @@
 #include "engine/received_name.h"
 #include "engine/recovery.h"
 #include "engine/row_text.h"
+#include "engine/run_state.h"
 #include "engine/set_header.h"
-#include "engine/state.h"
 #include "engine/work_ahead.h"
 
 namespace engine {

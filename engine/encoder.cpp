@@ -20,7 +20,7 @@
 #include "engine/output.h"
 #include "engine/overwrite.h"
 #include "engine/recovery.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/topbottom.h"
 #include "engine/work_ahead.h"
 

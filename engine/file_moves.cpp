@@ -10,7 +10,7 @@
 #include "common/same_file.h"
 #include "engine/input.h"
 #include "engine/output.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/format.h"
+#include "common/string_format.h"
 #include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/output.h"
 #include "engine/recovery.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/work_ahead.h"
 
 namespace engine {

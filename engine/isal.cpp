@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine::isal {
 namespace {

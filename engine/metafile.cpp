@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "common/crlf.h"
-#include "common/format.h"
+#include "common/string_format.h"
 #include "engine/checked_write.h"
 #include "engine/checksum_line.h"
 #include "engine/format.h"
@@ -25,7 +25,7 @@
 #include "engine/overwrite.h"
 #include "engine/received_name.h"
 #include "engine/row_text.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/text_files.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/format.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/rebuild.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/input.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/part_reader.h"
 #include "engine/rebuild.h"
 #include "engine/recovery_code.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/work_ahead.h"
 
 namespace engine {

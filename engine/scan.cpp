@@ -24,7 +24,7 @@
 #include "engine/piece_writer.h"
 #include "engine/received_file.h"
 #include "engine/received_name.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/text_files.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/format.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include "engine/checked_write.h"
 #include "engine/format.h"
 #include "engine/input.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 

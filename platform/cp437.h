@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/cp437.h"
+#include "common/cp437_glyphs.h"
 
 namespace platform::cp437 {
 

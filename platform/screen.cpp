@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/crlf.h"
-#include "common/format.h"
+#include "common/string_format.h"
 #include "platform/backend.h"
 #include "platform/system.h"
 

@@ -1,6 +1,6 @@
 #include "tools/terminal_text.h"
 
-#include "common/cp437.h"
+#include "common/cp437_glyphs.h"
 #include "common/utf8.h"
 
 namespace tools {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
+#include "common/cp437_glyphs.h"
 #include "common/crlf.h"
-#include "common/format.h"
+#include "common/string_format.h"
 #include "common/utf8.h"
 #include "common/words.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/editors.h"
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/zoq.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"

@@ -1,11 +1,11 @@
 // F2: what the menu hands the dispatch job, and the program's end after it.
-#include "console/job.h"
+#include "console/menu_job.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "dispatch/file_date.h"
 #include "dispatch/mailbox.h"
 #include "dispatch/output_types.h"

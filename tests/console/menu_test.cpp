@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "dispatch/output_types.h"
 #include "dispatch/workfiles.h"
 #include "platform/cp437.h"

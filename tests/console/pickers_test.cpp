@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "console/menu.h"
+#include "console/menu_state.h"
 #include "console/pickers.h"
-#include "console/state.h"
 #include "console/zoq.h"
 #include "dispatch/output_types.h"
 #include "platform/headless.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/zoq.h"
 #include "engine/command.h"
 #include "platform/dosnames.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/zoq.h"
 #include "engine/engine.h"
 #include "platform/headless.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/zoq.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"

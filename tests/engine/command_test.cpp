@@ -7,7 +7,7 @@
 #include "engine/command.h"
 #include "engine/engine.h"
 #include "engine/format.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "support.h"
 
 namespace engine {

@@ -15,7 +15,7 @@
 #include "engine/file_moves.h"
 #include "engine/format.h"
 #include "engine/metafile.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "support.h"
 
 namespace engine_test {

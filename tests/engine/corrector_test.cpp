@@ -12,7 +12,7 @@
 
 #include "correction_fixtures.h"
 #include "engine/engine.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 namespace {

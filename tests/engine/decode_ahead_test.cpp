@@ -17,7 +17,7 @@
 #include "engine/line_check.h"
 #include "engine/part_reader.h"
 #include "engine/rebuild.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/work_ahead.h"
 #include "part_fixtures.h"
 #include "random_lines.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/encoder.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "engine/work_ahead.h"
 #include "part_fixtures.h"
 #include "support.h"

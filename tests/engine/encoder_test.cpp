@@ -14,7 +14,7 @@
 #include "engine/engine.h"
 #include "engine/file_moves.h"
 #include "engine/format.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "support.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 
 #include "correction_fixtures.h"
 #include "engine/encoder.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 
 namespace engine {
 namespace {

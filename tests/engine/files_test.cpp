@@ -16,7 +16,7 @@
 
 #include "engine/code.h"
 #include "engine/engine.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "support.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 
 #include "engine/checksum_line.h"
 #include "engine/operations.h"
-#include "engine/state.h"
+#include "engine/run_state.h"
 #include "support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/cp437.h"
+#include "common/cp437_glyphs.h"
 
 #include <array>
 

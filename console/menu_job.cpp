@@ -1,6 +1,6 @@
-#include "console/job.h"
+#include "console/menu_job.h"
 
-#include "console/state.h"
+#include "console/menu_state.h"
 #include "console/uscita.h"
 #include "dispatch/split.h"
 #include "platform/system.h"

@@ -1,4 +1,4 @@
-#include "common/format.h"
+#include "common/string_format.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The console's global state: the menu's fields and what the pickers,
 // editors and browsers read and write; F2 hands them to the dispatch job
-// as one value (console/job.h). Lives for the whole run; reset() puts it
+// as one value (console/menu_job.h). Lives for the whole run; reset() puts it
 // back as at program start (for tests), with the listing file's default
 // places.
 #pragma once

@@ -1,4 +1,4 @@
-#include "console/state.h"
+#include "console/menu_state.h"
 
 #include <cstring>
 
