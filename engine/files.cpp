@@ -15,6 +15,7 @@
 
 #include "common/crlf.h"
 #include "engine/code.h"
+#include "engine/current_listing.h"
 #include "engine/engine.h"
 #include "engine/format.h"
 #include "engine/output.h"
@@ -206,6 +207,11 @@ int test_exist(const char* filename) {
 // listed for each name looked up that is not there, and building a path
 // for every entry cost more than the listing.
 void for_each_entry(const std::string& dir, const std::function<bool(const char*)>& take) {
+  if (const current_listing* known = current_listing::in_use(); known && dir.empty()) {
+    for (const std::string& name : known->names())
+      if (take(name.c_str())) return;
+    return;
+  }
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (!listing) return;
   while (const dirent* entry = readdir(listing)) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/capture.h"
+#include "engine/current_listing.h"
 #include "engine/decoder.h"
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -143,6 +144,8 @@ class station {
     }
     group_parts();
     here_ = names_here();
+    current_listing listing;
+    listing_ = &listing;
     {
       piece_writer writer(found_bytes());
       writer_ = &writer;
@@ -156,6 +159,7 @@ class station {
     for (received_set& set : sets_) decode(set);
     for (const std::string& base : lone_recovery_) decode_from_recovery(base);
     apply_corrections();
+    listing_ = nullptr;
     return status_.value();
   }
 
@@ -387,6 +391,7 @@ class station {
     // written while the next ones are made.
     if (unique_output out = open_output(name.c_str(), output_mode::exclusive)) {
       writer_->write(name.c_str(), std::move(out), text);
+      listing_->add(name);
       return true;
     }
     writer_->finish();
@@ -474,6 +479,7 @@ class station {
   std::int64_t bytes_read_ = 0;
   bool map_told_ = false;  // the map's legend has been printed
   piece_writer* writer_ = nullptr;  // while the pieces found are written
+  current_listing* listing_ = nullptr;  // while the scan writes and decodes
 };
 
 }  // namespace
