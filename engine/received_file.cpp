@@ -1,10 +1,13 @@
 #include "engine/received_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,32 +30,74 @@ void on_cut_short(int) {
 
 received_file::~received_file() {
   if (map_) munmap(map_, size_);
+  if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// Reads up to limit bytes more onto the end of text; false when a read failed.
+bool read_into(int fd, std::string& text, std::size_t limit) {
+  char block[1 << 16];
+  for (;;) {
+    const std::size_t room = std::min(sizeof block, limit - text.size() + 1);
+    const ssize_t got = read(fd, block, room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > limit) return true;
+  }
+}
+
+}  // namespace
+
 received_file::opened received_file::open(const std::string& name) {
-  unique_file in(std::fopen(name.c_str(), "rb"));
-  if (!in) return opened::cant_open;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return opened::cant_open;
   struct stat info;
-  if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in.get()), 0);
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (regular) {
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
+  const std::size_t size = regular ? static_cast<std::size_t>(info.st_size) : 0;
+  if (regular && size > kLargestCopied) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
+      close(fd);
       map_ = map;
       size_ = size;
-      device_ = info.st_dev;
-      inode_ = info.st_ino;
       return opened::ok;
     }
   }
-  char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in.get())) > 0;) {
-    if (copy_.size() + got > kLongestRead) {
-      copy_ = std::string();
-      return opened::too_long;
-    }
-    copy_.append(block, got);
+  if (regular && size <= kLargestCopied) {
+    // As much as a map of it would show: what it had when it was looked at.
+    copy_.reserve(size + 1);
+    const bool read_all = read_into(fd, copy_, size);
+    if (copy_.size() > size) copy_.resize(size);
+    fd_ = fd;
+    return read_all ? opened::ok : opened::cant_open;
   }
-  return std::ferror(in.get()) ? opened::cant_open : opened::ok;
+  const bool read_all = read_into(fd, copy_, kLongestRead);
+  close(fd);
+  if (copy_.size() > kLongestRead) {
+    copy_ = std::string();
+    return opened::too_long;
+  }
+  return read_all ? opened::ok : opened::cant_open;
+}
+
+std::string_view received_file::keep() {
+  if (fd_ >= 0 && !copy_.empty()) {
+    void* map = mmap(nullptr, copy_.size(), PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (map != MAP_FAILED) {
+      map_ = map;
+      size_ = copy_.size();
+      copy_ = std::string();
+    }
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  return text();
 }
 
 std::string_view received_file::text() const {

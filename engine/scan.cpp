@@ -1,5 +1,8 @@
 #include "engine/scan.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -106,22 +109,41 @@ struct received_set {
   std::string first_part_name() const { return part_name(1); }
 };
 
+// Adds every regular file under dir to files; false when a directory
+// cannot be read. The type the directory gives is taken where it gives one:
+// a store of thousands of messages is not looked at twice.
+bool add_files_under(const std::string& dir, std::vector<std::string>& files) {
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return false;
+  bool ok = true;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
+    unsigned char type = entry->d_type;
+    if (struct stat info; type == DT_UNKNOWN && lstat(path.c_str(), &info) == 0)
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+    if (type == DT_REG) files.push_back(path);
+    if (type == DT_DIR && !add_files_under(path, files)) ok = false;
+    if (!ok) break;
+  }
+  closedir(listing);
+  return ok;
+}
+
 // The files to read: each name given, and for a directory every regular
 // file under it in name order. Links under a directory are not followed:
 // nothing outside the directory given is read.
 std::vector<std::string> files_under(const std::vector<std::string>& names) {
-  namespace fs = std::filesystem;
   std::vector<std::string> files;
   for (const std::string& name : names) {
     std::error_code error;
-    if (!fs::is_directory(name, error)) {
+    if (!std::filesystem::is_directory(name, error)) {
       files.push_back(name);
       continue;
     }
     std::vector<std::string> found;
-    for (fs::recursive_directory_iterator it(name, error), end; !error && it != end; it.increment(error))
-      if (it->symlink_status(error).type() == fs::file_type::regular) found.push_back(it->path().string());
-    if (error) {
+    if (!add_files_under(name, found)) {
       files.push_back(name);  // read() says it cannot be opened
       continue;
     }
@@ -189,6 +211,8 @@ class station {
       files_.pop_back();
     } else {
       file_of_part_.resize(found_.parts.size(), files_.size() - 1);
+      const std::string_view text = received.text(), kept = received.keep();
+      if (kept.data() != text.data()) move_pieces(found_, parts == 0 ? 0 : parts - 1, text, kept);
       received.let_go();  // until its pieces are written
     }
     if (found_.stripped_headers > stripped) {
