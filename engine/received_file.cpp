@@ -50,7 +50,7 @@ bool read_into(int fd, std::string& text, std::size_t limit) {
 
 }  // namespace
 
-received_file::opened received_file::open(const std::string& name) {
+received_file::opened received_file::open(const std::string& name, std::string& buffer) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return opened::cant_open;
   struct stat info;
@@ -71,9 +71,9 @@ received_file::opened received_file::open(const std::string& name) {
   }
   if (regular && size <= kLargestCopied) {
     // As much as a map of it would show: what it had when it was looked at.
-    copy_.reserve(size + 1);
-    const bool read_all = read_into(fd, copy_, size);
-    if (copy_.size() > size) copy_.resize(size);
+    buffer.clear();
+    const bool read_all = read_into(fd, buffer, size);
+    in_buffer_ = std::string_view(buffer).substr(0, size);
     fd_ = fd;
     return read_all ? opened::ok : opened::cant_open;
   }
@@ -87,21 +87,23 @@ received_file::opened received_file::open(const std::string& name) {
 }
 
 std::string_view received_file::keep() {
-  if (fd_ >= 0 && !copy_.empty()) {
-    void* map = mmap(nullptr, copy_.size(), PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (map != MAP_FAILED) {
-      map_ = map;
-      size_ = copy_.size();
-      copy_ = std::string();
-    }
+  if (fd_ < 0) return text();
+  void* map = mmap(nullptr, in_buffer_.size(), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (map != MAP_FAILED) {
+    map_ = map;
+    size_ = in_buffer_.size();
+  } else {
+    copy_ = in_buffer_;
   }
-  if (fd_ >= 0) close(fd_);
+  close(fd_);
   fd_ = -1;
+  in_buffer_ = {};
   return text();
 }
 
 std::string_view received_file::text() const {
-  return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
+  if (map_) return std::string_view(static_cast<const char*>(map_), size_);
+  return fd_ >= 0 ? in_buffer_ : std::string_view(copy_);
 }
 
 void received_file::let_go() const {

@@ -29,12 +29,17 @@ class received_file {
   ~received_file();
 
   enum class opened { ok, cant_open, too_long };
-  opened open(const std::string& name);
+  // A small regular file is read into buffer, shared by the files read one
+  // after another (memory taken and given back for each of thousands of
+  // messages would scatter the heap): its text lies there until keep() or
+  // until the next file is read into it.
+  opened open(const std::string& name, std::string& buffer);
   std::string_view text() const;
 
   // Call when pieces found in text() are kept until they are written: a
   // regular file that was read is mapped in its place, so that its pages
-  // can be let go. The text as it is now, for what pointed into the copy.
+  // can be let go (or, where it cannot be mapped, copied out of the
+  // buffer). The text as it is now, for what pointed into the buffer.
   std::string_view keep();
 
   // Gives back the memory the file's pages take in this process; they are
@@ -50,7 +55,8 @@ class received_file {
   void* map_ = nullptr;
   std::size_t size_ = 0;
   std::string copy_;
-  int fd_ = -1;  // of a regular file read into copy_, until it is kept or let go
+  std::string_view in_buffer_;  // a small regular file's text, until keep()
+  int fd_ = -1;                 // and the file it was read from
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

@@ -188,7 +188,7 @@ class station {
  private:
   void read(const std::string& file) {
     received_file& received = *files_.emplace_back(std::make_unique<received_file>());
-    if (const received_file::opened opened = received.open(file); opened != received_file::opened::ok) {
+    if (const received_file::opened opened = received.open(file, read_buffer_); opened != received_file::opened::ok) {
       if (opened == received_file::opened::too_long)
         print("\a'%s': not a regular file, and longer than %zu MB; not scanned.\n", file.c_str(),
               received_file::kLongestRead >> 20);
@@ -492,6 +492,7 @@ class station {
   }
 
   std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
+  std::string read_buffer_;                             // where small files are read
   std::vector<std::size_t> file_of_part_;               // the file each part was found in
   capture found_;
   std::vector<received_set> sets_;
