@@ -9,9 +9,16 @@
 // are found by their exact name first, as every look-up does; what another
 // program does to the directory meanwhile is not seen, as it would not be
 // by a listing taken a moment earlier.
+//
+// The part files the scan writes are read back by the decode of their set
+// from the bytes the scan wrote, not from the disk: the same bytes, without
+// a file opened and read again for every part.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -23,8 +30,18 @@ class current_listing {
   current_listing(const current_listing&) = delete;
   current_listing& operator=(const current_listing&) = delete;
 
-  // A file this run has just created.
-  void add(const std::string& name) { names_.push_back(name); }
+  // A file this run has just created, and what it wrote there (which
+  // outlives this listing) when it is read again.
+  void add(const std::string& name, const std::vector<std::string_view>* text = nullptr) {
+    names_.push_back(name);
+    if (text) written_[name] = text;
+  }
+  // A file that was there already and has been written again.
+  void rewritten(const std::string& name) { written_.erase(name); }
+  const std::vector<std::string_view>* written(const std::string& name) const {
+    const auto found = written_.find(name);
+    return found == written_.end() ? nullptr : found->second;
+  }
   const std::vector<std::string>& names() const { return names_; }
 
   // The one that lives, or null.
@@ -32,7 +49,11 @@ class current_listing {
 
  private:
   std::vector<std::string> names_;  // in the order the directory gave them
+  std::unordered_map<std::string, const std::vector<std::string_view>*> written_;
   const current_listing* previous_;
 };
+
+// A stream that reads text (which must outlive it) as a file holding it.
+std::FILE* open_pieces(const std::vector<std::string_view>& text);
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/current_listing.h"
 #include "engine/files.h"
 #include "engine/line_check.h"
 #include "engine/rebuild.h"
@@ -60,6 +61,14 @@ void part_lines::read() {
   // it. Anything else is left to the decoder, at its time. The name in
   // another letter case is looked for only when the name itself cannot be
   // opened, as existing_name() does.
+  if (const current_listing* here = current_listing::in_use(); here && dir_.empty())
+    if (const std::vector<std::string_view>* text = here->written(name_)) {
+      const unique_file file(open_pieces(*text));
+      if (file) {
+        read_lines(file.get());
+        return;
+      }
+    }
   int fd = open((dir_ + name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) fd = open(names_->existing(name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
@@ -70,9 +79,13 @@ void part_lines::read() {
     whole_ = false;
     return;
   }
+  read_lines(file.get());
+}
+
+void part_lines::read_lines(std::FILE* file) {
   found_ = true;
-  std::setvbuf(file.get(), buffer_.data(), _IOFBF, buffer_.size());
-  while (read_part_line(file.get(), lines_[count_]))
+  std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
+  while (read_part_line(file, lines_[count_]))
     if (++count_ > kAheadLines) {
       whole_ = false;
       break;

@@ -415,7 +415,7 @@ class station {
     // written while the next ones are made.
     if (unique_output out = open_output(name.c_str(), output_mode::exclusive)) {
       writer_->write(name.c_str(), std::move(out), text);
-      listing_->add(name);
+      listing_->add(name, &text);
       return true;
     }
     writer_->finish();
@@ -426,6 +426,7 @@ class station {
       return false;
     }
     if (!write_pieces(std::move(out), text)) write_failed();
+    listing_->rewritten(name);
     return true;
   }
 
