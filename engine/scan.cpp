@@ -291,12 +291,17 @@ class station {
   // The pages of the files that hold the set's pieces, once they are
   // written: memory grows with the largest set, not with the store. (A part
   // cut between two files has its end in the next.)
+  // Each file once: a capture holds all the parts of a set.
   void let_go_of(const received_set& set) const {
+    std::vector<std::size_t> files;
     for (const found_part* copy : set.copies) {
       if (!copy) continue;
       const std::size_t file = file_of_part_[static_cast<std::size_t>(copy - found_.parts.data())];
-      for (std::size_t f = file; f < std::min(file + 2, files_.size()); ++f) files_[f]->let_go();
+      for (std::size_t f = file; f < std::min(file + 2, files_.size()); ++f) files.push_back(f);
     }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const std::size_t f : files) files_[f]->let_go();
   }
 
   // What is lost at a glance, one character a part.
