@@ -289,8 +289,9 @@ class station {
   }
 
   // The pages of the files that hold the set's pieces, once they are
-  // written: memory grows with the largest set, not with the store. (A part
-  // cut between two files has its end in the next.)
+  // written and again once they are decoded: memory grows with the largest
+  // set, not with the store. (A part cut between two files has its end in
+  // the next.)
   // Each file once: a capture holds all the parts of a set.
   void let_go_of(const received_set& set) const {
     std::vector<std::size_t> files;
@@ -486,6 +487,7 @@ class station {
     }
     decoded_.push_back(set.reference->base);
     status_.note(control_decode(set.first_part_name().c_str()));
+    let_go_of(set);  // the decode read its pieces
   }
 
   // Correction files for a metafile that an earlier run left here.
