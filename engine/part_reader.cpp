@@ -56,19 +56,19 @@ void part_lines::read() {
   count_ = next_ = 0;
   found_ = false;
   whole_ = true;
+  // A part file the scan has just written: its lines from the bytes it
+  // wrote there.
+  if (const current_listing* here = current_listing::in_use(); here && dir_.empty())
+    if (const std::vector<std::string_view>* text = here->written(name_))
+      if (const unique_file file(open_pieces(*text)); file) {
+        read_lines(file.get());
+        return;
+      }
   // Only a regular file is read ahead: opening a FIFO could wait for ever
   // where the decoder, stopped by an earlier part, would never have opened
   // it. Anything else is left to the decoder, at its time. The name in
   // another letter case is looked for only when the name itself cannot be
   // opened, as existing_name() does.
-  if (const current_listing* here = current_listing::in_use(); here && dir_.empty())
-    if (const std::vector<std::string_view>* text = here->written(name_)) {
-      const unique_file file(open_pieces(*text));
-      if (file) {
-        read_lines(file.get());
-        return;
-      }
-    }
   int fd = open((dir_ + name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) fd = open(names_->existing(name_).c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return;
