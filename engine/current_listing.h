@@ -36,8 +36,6 @@ class current_listing {
     names_.push_back(name);
     if (text) written_[name] = text;
   }
-  // A file that was there already and has been written again.
-  void rewritten(const std::string& name) { written_.erase(name); }
   const std::vector<std::string_view>* written(const std::string& name) const {
     const auto found = written_.find(name);
     return found == written_.end() ? nullptr : found->second;

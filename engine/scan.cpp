@@ -432,7 +432,6 @@ class station {
       return false;
     }
     if (!write_pieces(std::move(out), text)) write_failed();
-    listing_->rewritten(name);
     return true;
   }
 
