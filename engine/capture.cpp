@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/code.h"
+#include "engine/format.h"
 #include "engine/line_check.h"
 #include "engine/line_reader.h"
-#include "engine/format.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/set_header.h"
@@ -413,6 +413,13 @@ void read_capture(std::string_view text, capture& found) {
   capture_reader(text, found).read();
   const std::size_t end = text.find_last_of("\r\n");
   if (found.last_part_open && end != text.size() - 1) found.cut_line = text.substr(end == std::string_view::npos ? 0 : end + 1);
+}
+
+void move_pieces(capture& found, std::size_t first, std::string_view text, std::string_view moved) {
+  for (std::size_t p = first; p < found.parts.size(); ++p)
+    for (std::string_view& piece : found.parts[p].text)
+      if (piece.data() >= text.data() && piece.data() < text.data() + text.size())
+        piece = moved.substr(static_cast<std::size_t>(piece.data() - text.data()), piece.size());
 }
 
 line_tally tally_lines(const found_part& part) {

@@ -67,6 +67,10 @@ struct capture {
 // are one log: a part cut short by the end of one goes on in the next.
 void read_capture(std::string_view text, capture& found);
 
+// The text read last now lies at moved (the same bytes): the pieces of
+// the parts from first on that pointed into it point there.
+void move_pieces(capture& found, std::size_t first, std::string_view text, std::string_view moved);
+
 // What the decoder would make of this copy's lines. lost: the lines it
 // would not get (missing, damaged beyond repair, repeated or out of
 // order); repaired: those it would get only through the rebuilder.

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "engine/current_listing.h"
 #include "engine/format.h"
 
 namespace engine {
@@ -19,6 +20,11 @@ int test_exist(const char* filename) {
 // listed for each name looked up that is not there, and building a path
 // for every entry cost more than the listing.
 void for_each_entry(const std::string& dir, const std::function<bool(const char*)>& take) {
+  if (const current_listing* known = current_listing::in_use(); known && dir.empty()) {
+    for (const std::string& name : known->names())
+      if (take(name.c_str())) return;
+    return;
+  }
   DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (!listing) return;
   while (const dirent* entry = readdir(listing)) {

@@ -15,7 +15,8 @@ namespace engine {
 int test_exist(const char* filename);
 
 // Calls take(name) for each entry of dir (empty: the current directory)
-// but "." and "..", until it returns true.
+// but "." and "..", until it returns true; while a scan runs, the current
+// directory is the listing the scan keeps (current_listing.h).
 void for_each_entry(const std::string& dir, const std::function<bool(const char*)>& take);
 
 // The path under which name exists in dir (empty: the current directory,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/code.h"
+#include "engine/current_listing.h"
 #include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/rebuild.h"
@@ -55,6 +56,14 @@ void part_lines::read() {
   count_ = next_ = 0;
   found_ = false;
   whole_ = true;
+  // A part file the scan has just written: its lines from the bytes it
+  // wrote there.
+  if (const current_listing* here = current_listing::in_use(); here && dir_.empty())
+    if (const std::vector<std::string_view>* text = here->written(name_))
+      if (const unique_file file(open_pieces(*text)); file) {
+        read_lines(file.get());
+        return;
+      }
   // Only a regular file is read ahead: opening a FIFO could wait for ever
   // where the decoder, stopped by an earlier part, would never have opened
   // it. Anything else is left to the decoder, at its time. The name in
@@ -70,9 +79,13 @@ void part_lines::read() {
     whole_ = false;
     return;
   }
+  read_lines(file.get());
+}
+
+void part_lines::read_lines(std::FILE* file) {
   found_ = true;
-  std::setvbuf(file.get(), buffer_.data(), _IOFBF, buffer_.size());
-  while (read_part_line(file.get(), lines_[count_]))
+  std::setvbuf(file, buffer_.data(), _IOFBF, buffer_.size());
+  while (read_part_line(file, lines_[count_]))
     if (++count_ > kAheadLines) {
       whole_ = false;
       break;

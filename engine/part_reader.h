@@ -64,6 +64,8 @@ class part_lines {
   const part_line* next() { return next_ < count_ ? &lines_[next_++] : nullptr; }
 
  private:
+  void read_lines(std::FILE* file);
+
   names_in_dir* names_ = nullptr;
   std::string dir_, name_;
   bool found_ = false, whole_ = false;

@@ -1,10 +1,13 @@
 #include "engine/received_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,36 +30,80 @@ void on_cut_short(int) {
 
 received_file::~received_file() {
   if (map_) munmap(map_, size_);
+  if (fd_ >= 0) close(fd_);
 }
 
-received_file::opened received_file::open(const std::string& name) {
-  unique_file in(std::fopen(name.c_str(), "rb"));
-  if (!in) return opened::cant_open;
+namespace {
+
+// Reads up to limit bytes more onto the end of text; false when a read failed.
+bool read_into(int fd, std::string& text, std::size_t limit) {
+  char block[1 << 16];
+  for (;;) {
+    const std::size_t room = std::min(sizeof block, limit - text.size() + 1);
+    const ssize_t got = read(fd, block, room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > limit) return true;
+  }
+}
+
+}  // namespace
+
+received_file::opened received_file::open(const std::string& name, std::string& buffer) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return opened::cant_open;
   struct stat info;
-  if (fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in.get()), 0);
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (regular) {
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
+  const std::size_t size = regular ? static_cast<std::size_t>(info.st_size) : 0;
+  if (regular && size > kLargestCopied) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (map != MAP_FAILED) {
+      close(fd);
       map_ = map;
       size_ = size;
-      device_ = info.st_dev;
-      inode_ = info.st_ino;
       return opened::ok;
     }
   }
-  char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, in.get())) > 0;) {
-    if (copy_.size() + got > kLongestRead) {
-      copy_ = std::string();
-      return opened::too_long;
-    }
-    copy_.append(block, got);
+  if (regular && size <= kLargestCopied) {
+    // As much as a map of it would show: what it had when it was looked at.
+    buffer.clear();
+    const bool read_all = read_into(fd, buffer, size);
+    in_buffer_ = std::string_view(buffer).substr(0, size);
+    fd_ = fd;
+    return read_all ? opened::ok : opened::cant_open;
   }
-  return std::ferror(in.get()) ? opened::cant_open : opened::ok;
+  const bool read_all = read_into(fd, copy_, kLongestRead);
+  close(fd);
+  if (copy_.size() > kLongestRead) {
+    copy_ = std::string();
+    return opened::too_long;
+  }
+  return read_all ? opened::ok : opened::cant_open;
+}
+
+std::string_view received_file::keep() {
+  if (fd_ < 0) return text();
+  void* map = mmap(nullptr, in_buffer_.size(), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (map != MAP_FAILED) {
+    map_ = map;
+    size_ = in_buffer_.size();
+  } else {
+    copy_ = in_buffer_;
+  }
+  close(fd_);
+  fd_ = -1;
+  in_buffer_ = {};
+  return text();
 }
 
 std::string_view received_file::text() const {
-  return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
+  if (map_) return std::string_view(static_cast<const char*>(map_), size_);
+  return fd_ >= 0 ? in_buffer_ : std::string_view(copy_);
 }
 
 void received_file::let_go() const {

@@ -1,5 +1,8 @@
 #include "engine/scan.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "engine/capture.h"
 #include "engine/checked_write.h"
+#include "engine/current_listing.h"
 #include "engine/decoder.h"
 #include "engine/engine.h"
 #include "engine/format.h"
@@ -108,22 +112,41 @@ struct received_set {
   std::string first_part_name() const { return part_name(1); }
 };
 
+// Adds every regular file under dir to files; false when a directory
+// cannot be read. The type the directory gives is taken where it gives one:
+// a store of thousands of messages is not looked at twice.
+bool add_files_under(const std::string& dir, std::vector<std::string>& files) {
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return false;
+  bool ok = true;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
+    unsigned char type = entry->d_type;
+    if (struct stat info; type == DT_UNKNOWN && lstat(path.c_str(), &info) == 0)
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+    if (type == DT_REG) files.push_back(path);
+    if (type == DT_DIR && !add_files_under(path, files)) ok = false;
+    if (!ok) break;
+  }
+  closedir(listing);
+  return ok;
+}
+
 // The files to read: each name given, and for a directory every regular
 // file under it in name order. Links under a directory are not followed:
 // nothing outside the directory given is read.
 std::vector<std::string> files_under(const std::vector<std::string>& names) {
-  namespace fs = std::filesystem;
   std::vector<std::string> files;
   for (const std::string& name : names) {
     std::error_code error;
-    if (!fs::is_directory(name, error)) {
+    if (!std::filesystem::is_directory(name, error)) {
       files.push_back(name);
       continue;
     }
     std::vector<std::string> found;
-    for (fs::recursive_directory_iterator it(name, error), end; !error && it != end; it.increment(error))
-      if (it->symlink_status(error).type() == fs::file_type::regular) found.push_back(it->path().string());
-    if (error) {
+    if (!add_files_under(name, found)) {
       files.push_back(name);  // read() says it cannot be opened
       continue;
     }
@@ -146,6 +169,8 @@ class station {
     }
     group_parts();
     here_ = names_here();
+    current_listing listing;
+    listing_ = &listing;
     {
       piece_writer writer(found_bytes());
       writer_ = &writer;
@@ -159,13 +184,14 @@ class station {
     for (received_set& set : sets_) decode(set);
     for (const std::string& base : lone_recovery_) decode_from_recovery(base);
     apply_corrections();
+    listing_ = nullptr;
     return status_.value();
   }
 
  private:
   void read(const std::string& file) {
     received_file& received = *files_.emplace_back(std::make_unique<received_file>());
-    if (const received_file::opened opened = received.open(file); opened != received_file::opened::ok) {
+    if (const received_file::opened opened = received.open(file, read_buffer_); opened != received_file::opened::ok) {
       if (opened == received_file::opened::too_long)
         print("\a'%s': not a regular file, and longer than %zu MB; not scanned.\n", file.c_str(),
               received_file::kLongestRead >> 20);
@@ -188,6 +214,8 @@ class station {
       files_.pop_back();
     } else {
       file_of_part_.resize(found_.parts.size(), files_.size() - 1);
+      const std::string_view text = received.text(), kept = received.keep();
+      if (kept.data() != text.data()) move_pieces(found_, parts == 0 ? 0 : parts - 1, text, kept);
       received.let_go();  // until its pieces are written
     }
     if (found_.stripped_headers > stripped) {
@@ -264,14 +292,20 @@ class station {
   }
 
   // The pages of the files that hold the set's pieces, once they are
-  // written: memory grows with the largest set, not with the store. (A part
-  // cut between two files has its end in the next.)
+  // written and again once they are decoded: memory grows with the largest
+  // set, not with the store. (A part cut between two files has its end in
+  // the next.)
+  // Each file once: a capture holds all the parts of a set.
   void let_go_of(const received_set& set) const {
+    std::vector<std::size_t> files;
     for (const found_part* copy : set.copies) {
       if (!copy) continue;
       const std::size_t file = file_of_part_[static_cast<std::size_t>(copy - found_.parts.data())];
-      for (std::size_t f = file; f < std::min(file + 2, files_.size()); ++f) files_[f]->let_go();
+      for (std::size_t f = file; f < std::min(file + 2, files_.size()); ++f) files.push_back(f);
     }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const std::size_t f : files) files_[f]->let_go();
   }
 
   // What is lost at a glance, one character a part.
@@ -387,6 +421,7 @@ class station {
     // written while the next ones are made.
     if (unique_output out = open_output(name.c_str(), output_mode::exclusive)) {
       writer_->write(name.c_str(), std::move(out), text);
+      listing_->add(name, &text);
       return true;
     }
     writer_->finish();
@@ -451,6 +486,7 @@ class station {
     }
     decoded_.push_back(set.reference->base);
     status_.note(control_decode(set.first_part_name().c_str()));
+    let_go_of(set);  // the decode read its pieces
   }
 
   // Correction files for a metafile that an earlier run left here.
@@ -463,6 +499,7 @@ class station {
   }
 
   std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
+  std::string read_buffer_;                             // where small files are read
   std::vector<std::size_t> file_of_part_;               // the file each part was found in
   capture found_;
   std::vector<received_set> sets_;
@@ -474,6 +511,7 @@ class station {
   std::int64_t bytes_read_ = 0;
   bool map_told_ = false;  // the map's legend has been printed
   piece_writer* writer_ = nullptr;  // while the pieces found are written
+  current_listing* listing_ = nullptr;  // while the scan writes and decodes
 };
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The receiving station: qorva --scan on what a mailbox hands over, whole
 // sessions captured into files, with the parts of several sets, repeats,
 // damage, error reports and correction files among mailbox text.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
@@ -371,6 +375,49 @@ TEST_F(ScanTest, AStoreIsScannedWholeAndAnIncompleteSetMapped) {
   EXPECT_EQ(out_.find("notes"), std::string::npos) << out_;
   EXPECT_FALSE(exists("receiver/notes.txt"));
   expect_restored("data.bin", data_);
+}
+
+// A store's sets are held one at a time: the pages of the files a set came
+// in are given back once the set is written and again once it is decoded,
+// so peak memory stays far below what all the sets take together.
+TEST_F(ScanTest, AStoresSetsAreHeldInMemoryOneAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
+  constexpr int kSets = 12;
+  constexpr std::size_t kSetBytes = 1 << 20;
+  const fs::path store = dir_ / "receiver/store";
+  fs::create_directories(store);
+  std::uintmax_t pieces = 0;
+  for (int s = 0; s < kSets; ++s) {
+    const std::string name = "set" + std::to_string(s) + ".bin";
+    original(name, kSetBytes, 10 + s);
+    ASSERT_EQ(run("sender", name + " -S 512"), 0) << out_;
+    for (int p = 1;; ++p) {
+      char part_name[16];
+      std::snprintf(part_name, sizeof part_name, "set%d.p%02x", s, p);
+      if (!exists(std::string("sender/") + part_name)) break;
+      pieces += fs::file_size(dir_ / "sender" / part_name);
+      write((store / (std::string(part_name) + ".mes")).lexically_relative(dir_).string(),
+            message(part_name, part(part_name)));
+    }
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (chdir((dir_ / "receiver").c_str()) != 0 || dup2(null, STDOUT_FILENO) < 0) _exit(127);
+    execl(QORVA_BIN, QORVA_BIN, "--scan", "store", "-Y", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int s = 0; s < kSets; ++s) EXPECT_TRUE(exists("receiver/set" + std::to_string(s) + ".bin")) << s;
+  // Twelve sets of 1 MB: held together they would take more than 12 MB.
+  EXPECT_LT(static_cast<std::uintmax_t>(usage.ru_maxrss) * 1024, pieces / 2)
+      << usage.ru_maxrss << " KiB at the peak, " << pieces << " bytes of pieces";
 }
 
 TEST_F(ScanTest, FilesWithoutQorvaAndFilesThatCannotBeRead) {
