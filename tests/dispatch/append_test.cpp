@@ -89,7 +89,9 @@ TEST_F(AppendTest, MailboxThatRemovesTheImportFileGetsEveryJobWholeAndOnce) {
     all += job;
     // Now and then the mailbox is let import before the next job, however
     // busy the machine: imports happen while the jobs come.
-    if (k % 20 == 19) ASSERT_TRUE(imported_soon("MAIL.IN")) << k;
+    if (k % 20 == 19) {
+      ASSERT_TRUE(imported_soon("MAIL.IN")) << k;
+    }
   }
   ::close(stop[1]);
   int status = 0;
