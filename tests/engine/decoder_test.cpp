@@ -207,7 +207,13 @@ TEST_F(DecoderTest, WarnsWhenMoreThanATenthOfTheLinesIsMissing) {
     s.parts[0].erase(s.parts[0].begin() + 1, s.parts[0].begin() + 1 + missing);
     output.clear();
     ASSERT_EQ(decode(s), 11);
-    EXPECT_EQ(missing == 11, output.find("More than 10% of all lines are corrupted!") != std::string::npos);
+    const std::string warning =
+        "\nWARNING:\n========\n"
+        "More than 10% of all lines are corrupted! Are you sure, your communications\n"
+        "programm is set correctly to handle QORVA files (character conversion ect..)?\n"
+        "Maybe you didn't get parts of the files because of link failures?\n"
+        "Of course, the cause may lie with the originating source...\n\n";
+    EXPECT_EQ(missing == 11, output.find(warning) != std::string::npos) << output;
     std::filesystem::remove("w.err");
     std::filesystem::remove("w.qmf");
   }
