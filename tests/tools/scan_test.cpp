@@ -302,12 +302,15 @@ TEST_F(ScanTest, InterleavedMessagesNeverMixTheirLines) {
   expect_restored("data.bin", data_);
 }
 
-// Of two copies of a part that lost as many lines, the first is kept.
-TEST_F(ScanTest, OfTwoEquallyDamagedCopiesTheFirstIsKept) {
-  const std::string first = part_with("data.p02", {5}, garble);
-  const std::string second = part_with("data.p02", {9}, garble);
-  write("receiver/capture.txt", message("data.p01", part("data.p01")) + message("data.p02", first) +
-                                    message("data.p02 again", second) + message("data.p03", part("data.p03")));
+// Of the copies of a part, the one that lost fewest lines is kept, and of
+// equals the first.
+TEST_F(ScanTest, OfCopiesOfAPartTheFirstWithFewestLinesLostIsKept) {
+  const std::string worse = part_with("data.p02", {5, 6}, garble);
+  const std::string first = part_with("data.p02", {9}, garble);
+  const std::string second = part_with("data.p02", {12}, garble);
+  write("receiver/capture.txt", message("data.p01", part("data.p01")) + message("data.p02", worse) +
+                                    message("data.p02 again", first) + message("data.p02 once more", second) +
+                                    message("data.p03", part("data.p03")));
   EXPECT_EQ(run("receiver", "--scan capture.txt"), 11) << out_;
   EXPECT_EQ(read("receiver/data.p02"), first);
 }
