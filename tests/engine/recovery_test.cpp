@@ -85,6 +85,15 @@ TEST(RecoveryFormat, HeaderIsRefusedWhenAnythingIsOff) {
   EXPECT_FALSE(engine::read_recovery_header((std::string(line, 68) + "\n").c_str(), back));
 }
 
+TEST(RecoveryFormat, StopIsAFramedLine) {
+  char line[engine::kLineBuffer];
+  engine::format_recovery_stop(line, "DATA.Q02", 3);
+  EXPECT_EQ(std::strlen(line), static_cast<std::size_t>(engine::kLineChars));
+  EXPECT_EQ(std::string(line, 62), " rcv_end. (DATA.Q02/03)" + std::string(39, ' '));
+  EXPECT_EQ(std::string(line + 62, 4), "\xB0\xB1\xB2\xDB");
+  EXPECT_TRUE(engine::is_recovery_stop(line));
+}
+
 TEST(RecoveryFormat, FileNamesMeetNoOtherFileOfTheSet) {
   EXPECT_EQ(engine::recovery_file_name("data", 1), "data.q01");
   EXPECT_EQ(engine::recovery_file_name("data", 255), "data.qff");
