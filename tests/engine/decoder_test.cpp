@@ -303,7 +303,10 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
       {"bit 8 stripped", [](part_set& s, DecoderTest&) {
          for (std::string& line : s.parts[1])
            for (char& c : line) c = static_cast<char>(c & 0x7F);
-       }, 9, "\a\n'd.p02':\nBit 8 has been stripped! Can't decode.\n"},
+       }, 9,
+       "\a\n'd.p02':\nBit 8 has been stripped! Can't decode.\n"
+       "Please check all settings of your terminal and tnc regarding 8 bit transfer.\n"
+       "You will have to re-read 'd.p02' from the mailbox\nafter having corrected the settings.\n"},
   };
   for (const Case& c : cases) {
     part_set s = set;
