@@ -99,7 +99,7 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   EXPECT_EQ(out_.find("'capture.txt'"), std::string::npos) << "a file is named only when something is amiss";
   const std::string read_both = "Read 2 files, " + std::to_string(capture.size() + spool.size()) +
                                 " bytes: parts 10, error reports 1, correction files 2.\n";
-  for (const char* line : {read_both.c_str(),
+  for (const char* line : {"\n--------\nScanning\n--------\n\n", read_both.c_str(),
                            "'photo.jpg', 5 parts: found 001-005.\n", "'data.bin', 3 parts: found 001-003.\n",
                            "Error report 'data.err' written.\n", "Correction file 'notes.cor' written.\n",
                            "Correction file 'notes.c01' written.\n",
