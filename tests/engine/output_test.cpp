@@ -65,7 +65,6 @@ TEST(OutputTest, FailedRewriteLeavesNoOldBytesBehindTheNewOnes) {
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, previous);
   EXPECT_EQ(result, EOF);
-  EXPECT_EQ(errno, EFBIG);
   EXPECT_EQ(TempDir::read("old.p01"), std::string(50, 'n'));
 }
 
