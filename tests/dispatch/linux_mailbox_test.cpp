@@ -90,6 +90,14 @@ TEST_F(LinuxMailboxTest, WhatAnImportFileMustNotBe) {
   EXPECT_FALSE(fs::exists("no"));
   EXPECT_TRUE(fs::is_empty("dir.in"));
   EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5) << "a temporary file left";
+
+  // A new import file that the disk cannot take whole does not appear.
+  {
+    FileSizeLimit limit(10);
+    EXPECT_EQ(deliver_to("full.in", "a job longer than the disk takes"), Appended::failed);
+  }
+  EXPECT_FALSE(fs::exists("full.in"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5) << "a temporary file left";
 }
 
 // "Import in FBB" feeds the Linux mailbox's file; every other output type

@@ -626,26 +626,6 @@ TEST_F(SplitTest, ImportFileThatIsALinkIsNotWrittenThrough) {
   EXPECT_FALSE(fs::exists("QVX.LOG"));
 }
 
-// Files may grow only up to `bytes` for the life of one test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int);
-};
-
 TEST_F(SplitTest, FullDiskKeepsTheImportFileWhole) {
   make_file("PROGRAM.ZIP", 12000);
   choose("PROGRAM.ZIP", 5850);

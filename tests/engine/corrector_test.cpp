@@ -215,7 +215,10 @@ TEST_F(CorrectorTest, RefusalsLeaveTheMetafileAsItWas) {
     int result;
     const char* message;
   } cases[] = {
-      {"no checksum line", nullptr, kNone, 7, "\n\aIf you want to use this cor-file anyway, run QORVA again\n"},
+      {"no checksum line", nullptr, kNone, 7,
+       "\n\aIf you want to use this cor-file anyway, run QORVA again\n"
+       "with the '-F' option (force usage). Bear in mind, that this can\n"
+       "cause irreparable damage to the metafile! Use at own risk.\n"},
       {"checksum wrong", [](auto& lines) { lines[4][10] ^= 1; }, kStale, 7, "\a\n'test.cor' is corrupted. Break.\n"},
       {"another original", [](auto& lines) { lines[1].replace(18, 8, "TEST.ZIP"); }, kRenewed, 16,
        "\a\nCorrection file 'test.cor' and metafile 'test.qmf' do not relate\n to the same original file!\n"},

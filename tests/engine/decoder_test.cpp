@@ -208,7 +208,13 @@ TEST_F(DecoderTest, WarnsWhenMoreThanATenthOfTheLinesIsMissing) {
     s.parts[0].erase(s.parts[0].begin() + 1, s.parts[0].begin() + 1 + missing);
     output.clear();
     ASSERT_EQ(decode(s), 11);
-    EXPECT_EQ(missing == 11, output.find("More than 10% of all lines are corrupted!") != std::string::npos);
+    const std::string warning =
+        "\nWARNING:\n========\n"
+        "More than 10% of all lines are corrupted! Are you sure, your communications\n"
+        "programm is set correctly to handle QORVA files (character conversion ect..)?\n"
+        "Maybe you didn't get parts of the files because of link failures?\n"
+        "Of course, the cause may lie with the originating source...\n\n";
+    EXPECT_EQ(missing == 11, output.find(warning) != std::string::npos) << output;
     std::filesystem::remove("w.err");
     std::filesystem::remove("w.qmf");
   }
@@ -298,7 +304,10 @@ TEST_F(DecoderTest, BrokenSetsFailAndLeaveNoMetafile) {
       {"bit 8 stripped", [](part_set& s, DecoderTest&) {
          for (std::string& line : s.parts[1])
            for (char& c : line) c = static_cast<char>(c & 0x7F);
-       }, 9, "\a\n'd.p02':\nBit 8 has been stripped! Can't decode.\n"},
+       }, 9,
+       "\a\n'd.p02':\nBit 8 has been stripped! Can't decode.\n"
+       "Please check all settings of your terminal and tnc regarding 8 bit transfer.\n"
+       "You will have to re-read 'd.p02' from the mailbox\nafter having corrected the settings.\n"},
   };
   for (const Case& c : cases) {
     part_set s = set;

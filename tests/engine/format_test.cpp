@@ -102,6 +102,16 @@ TEST(FormatTest, ShortHeaderReadsFewerFields) {
   EXPECT_EQ(read_header(" go_qv", fields), 0);
 }
 
+// What a repair may give: a header as the format writes it, never one of
+// no lines per part, which no set has.
+TEST(FormatTest, CanonicalHeaders) {
+  char line[kLineBuffer];
+  format_header_line(line, 2, 3, "NAME.EXT", 10000, 60, 60);
+  EXPECT_TRUE(is_canonical_header(line));
+  format_header_line(line, 2, 3, "NAME.EXT", 10000, 60, 0);
+  EXPECT_FALSE(is_canonical_header(line));
+}
+
 TEST(FormatTest, StopLineLayout) {
   char line[kLineBuffer];
   format_stop_line(line, "NAME.P01", 11, 0x5A2B3C4D);

@@ -144,6 +144,23 @@ TEST_F(MetafileTest, DamagedIndexInfoIsRefusedWithoutTouchingMemoryOutsideTheBit
   write_file("x.qmf", info(4, le32(0) + le32(1)));
   auto index = std::make_unique<m_index>();
   EXPECT_EQ(read_index_from("x.qmf", *index), 0) << "the well-formed variant is read";
+
+  // Runs that overlap or are empty, in a file of 10 lines where the count
+  // and every other figure agree with them.
+  auto ten_lines = [](std::uint32_t lines_left, const std::string& runs) {
+    return std::string(620, 'd') + "QORVA-index\nx.bin\nx.bin\n" + le32(0) + std::string("\x04\x00", 2) +
+           le32(lines_left) + runs + le32(0xFFFFFFFF) + le32(620);
+  };
+  const Case agreeing[] = {
+      {"overlapping runs", ten_lines(4, le32(2) + le32(4) + le32(3) + le32(5))},
+      {"empty run", ten_lines(1, le32(0) + le32(1) + le32(5) + le32(5))},
+  };
+  for (const Case& c : agreeing) {
+    write_file("x.qmf", c.bytes);
+    EXPECT_EQ(read_index_from("x.qmf", *index), 1) << c.what;
+  }
+  write_file("x.qmf", ten_lines(3, le32(2) + le32(4) + le32(9) + le32(10)));
+  EXPECT_EQ(read_index_from("x.qmf", *index), 0) << "the well-formed variant is read";
 }
 
 // No set holds more than 255 x 512 x 62 bytes: index info that claims a

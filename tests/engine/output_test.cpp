@@ -56,6 +56,13 @@ TEST(OutputTest, NewAndLongerOldFilesEndUpHoldingJustTheNewText) {
   ASSERT_EQ(write_output("old.p01", "short"), 0);
   EXPECT_EQ(TempDir::read("old.p01"), "short");
   EXPECT_EQ(inode("old.p01"), before);  // rewritten in place
+  ASSERT_EQ(write_output("old.p01", ""), 0);
+  EXPECT_EQ(TempDir::read("old.p01"), "");
+
+  // One let go without close_output is closed the same way.
+  TempDir::write("dropped.p01", "a much longer old text");
+  std::fputs("short", engine::open_output("dropped.p01").get());
+  EXPECT_EQ(TempDir::read("dropped.p01"), "short");
 }
 
 // A rewrite that the disk stops part-way leaves what was written, and
@@ -104,9 +111,15 @@ TEST(OutputTest, ModesAndNamesThatAreNoRegularFile) {
   // In place only into a regular file of its own.
   fs::create_symlink("taken.qmf", "sym.qmf");
   fs::create_hard_link("taken.qmf", "hard.qmf");
-  for (const char* name : {"sym.qmf", "hard.qmf", "pipe.c01", "dir.cor"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(engine::open_for_update(name), nullptr);
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {{"sym.qmf", ELOOP}, {"hard.qmf", EMLINK}, {"pipe.c01", EINVAL}, {"dir.cor", EISDIR}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    errno = 0;
+    EXPECT_EQ(engine::open_for_update(r.name), nullptr);
+    EXPECT_EQ(errno, r.error);
   }
   fs::remove("hard.qmf");
   std::FILE* update = engine::open_for_update("taken.qmf");
@@ -197,8 +210,66 @@ TEST(OutputTest, StagedOutputTakesItsNameOnlyWhenComplete) {
   }
   EXPECT_EQ(TempDir::read("elsewhere/victim"), "precious");
 
+  // In another directory, where the name is held back just the same.
+  fs::create_directory("sub");
+  {
+    engine::staged_output out("sub/new.cor");
+    ASSERT_NE(out.get(), nullptr);
+    std::fputs("in sub", out.get());
+    EXPECT_FALSE(fs::exists("sub/new.cor"));
+    ASSERT_EQ(out.commit(), 0);
+  }
+  EXPECT_EQ(TempDir::read("sub/new.cor"), "in sub");
+
   fs::create_directory("dir.err");
   engine::staged_output refused("dir.err");
   EXPECT_EQ(refused.get(), nullptr);
   EXPECT_EQ(errno, EISDIR);
+}
+
+// A pending output is removed when the run ends from inside the engine, but
+// only while it is still the file this run created: a file another run has
+// put under the name since stays, and so does one no longer pending.
+TEST(OutputTest, PendingOutputRemovesOnlyTheFileItCreated) {
+  TempDir dir;
+  const auto pending_file = [](const char* name, auto&& while_pending) {
+    engine::unique_output out = engine::open_output(name, output_mode::fresh);
+    ASSERT_TRUE(out);
+    engine::pending_output pending(name, out.get());
+    while_pending();
+  };
+
+  pending_file("own.qmf", [] { engine::remove_pending_outputs(); });
+  EXPECT_FALSE(fs::exists("own.qmf")) << "still this run's file";
+
+  pending_file("taken.qmf", [] {
+    TempDir::write("other", "another run's");
+    fs::rename("other", "taken.qmf");
+    engine::remove_pending_outputs();
+  });
+  EXPECT_EQ(TempDir::read("taken.qmf"), "another run's");
+
+  pending_file("kept.qmf", [] {});
+  engine::remove_pending_outputs();
+  EXPECT_TRUE(fs::exists("kept.qmf")) << "no longer pending";
+}
+
+// One run at a time holds an output, and only while the name is still its
+// file.
+TEST(OutputTest, LockHeldByOneRunAndOnlyWhileTheNameIsItsFile) {
+  TempDir dir;
+  engine::unique_output first = engine::open_output("meta.qmf");
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(engine::lock_output(first.get(), "meta.qmf"));
+  std::FILE* second = engine::open_for_update("meta.qmf");
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(engine::lock_output(second, "meta.qmf")) << "held by the first";
+  std::fclose(second);
+
+  engine::unique_output replaced = engine::open_output("old.qmf");
+  ASSERT_TRUE(replaced);
+  TempDir::write("new", "");
+  fs::rename("new", "old.qmf");
+  EXPECT_FALSE(engine::lock_output(replaced.get(), "old.qmf")) << "the name is another file now";
+  EXPECT_FALSE(engine::lock_output(replaced.get(), "gone.qmf")) << "and no file at all here";
 }

@@ -48,6 +48,13 @@ TEST(RecoveryFormat, HeaderIsAFramedLineThatReadsBack) {
   ASSERT_TRUE(engine::read_recovery_header((std::string(line) + "\n").c_str(), back));
   EXPECT_EQ(back.number, 2);
   EXPECT_TRUE(back.same_set(h));
+
+  recovery_header one_line = h;  // a set of one line per part
+  one_line.splitsize = 1;
+  one_line.length = 6 * engine::kLineBytes;
+  engine::format_recovery_header(line, one_line);
+  ASSERT_TRUE(engine::read_recovery_header((std::string(line) + "\n").c_str(), back));
+  EXPECT_TRUE(back.same_set(one_line));
 }
 
 TEST(RecoveryFormat, HeaderIsRefusedWhenAnythingIsOff) {
@@ -76,6 +83,15 @@ TEST(RecoveryFormat, HeaderIsRefusedWhenAnythingIsOff) {
   broken[30] = 'X';  // a changed character: the check character fails
   EXPECT_FALSE(engine::read_recovery_header(broken.c_str(), back));
   EXPECT_FALSE(engine::read_recovery_header((std::string(line, 68) + "\n").c_str(), back));
+}
+
+TEST(RecoveryFormat, StopIsAFramedLine) {
+  char line[engine::kLineBuffer];
+  engine::format_recovery_stop(line, "DATA.Q02", 3);
+  EXPECT_EQ(std::strlen(line), static_cast<std::size_t>(engine::kLineChars));
+  EXPECT_EQ(std::string(line, 62), " rcv_end. (DATA.Q02/03)" + std::string(39, ' '));
+  EXPECT_EQ(std::string(line + 62, 4), "\xB0\xB1\xB2\xDB");
+  EXPECT_TRUE(engine::is_recovery_stop(line));
 }
 
 TEST(RecoveryFormat, FileNamesMeetNoOtherFileOfTheSet) {
@@ -249,6 +265,16 @@ TEST_F(RecoveryTest, RecoveryPartsOfAnotherFileAreNotUsed) {
             std::string::npos)
       << output;
   EXPECT_EQ(read_file("data.qmf").substr(0, 62), std::string(62, '\0'));
+}
+
+TEST_F(RecoveryTest, RecoveryPartsOfAnotherLengthAreNotOfTheSet) {
+  encode(kSixParts + engine::kLineBytes, 1);  // one line more, as many parts
+  const std::string q01 = read_file(recovery(1));
+  encode(kSixParts, 1);
+  write_file(recovery(1), q01);
+  std::filesystem::remove(part(2));
+  EXPECT_EQ(decode(), engine::decode_result::lines_missing);
+  EXPECT_NE(output.find("\nThe recovery parts are not of this set. Not used.\n"), std::string::npos) << output;
 }
 
 TEST_F(RecoveryTest, ADecoderNeverTakesARecoveryPartForAPart) {

@@ -66,8 +66,9 @@ TEST_F(DosTest, LongNamesGetStableAliasesThatOpenTheirFiles) {
   TempDir::write("longname two.txt", "second");
   TempDir::write("Mixed.Txt", "m");
   TempDir::write("a.b.c", "dots");
+  TempDir::write("\xC3\x87" "A.txt", "c");  // U+00C7, code page 437 0x80: a DOS letter too
   using V = std::vector<std::string>;
-  EXPECT_EQ(names("*.*", 0), (V{"MIXED.TXT", "AB~1.C", "LONGNA~1.TXT", "LONGNA~2.TXT"}));
+  EXPECT_EQ(names("*.*", 0), (V{"MIXED.TXT", "AB~1.C", "LONGNA~1.TXT", "LONGNA~2.TXT", "\x80" "A.TXT"}));
   EXPECT_EQ(names("*.*", 0), names("*.*", 0));
 
   std::FILE* f = platform::fopen("longna~2.txt", "rb");
@@ -204,6 +205,13 @@ TEST_F(DosTest, PathsSplitAndResolve) {
   EXPECT_EQ(dosnames::to_host(cwd), dir.path().string())
       << "the DOS form of the current directory leads back";
   EXPECT_EQ(_fullpath(".", 200), cwd);
+  EXPECT_EQ(dosnames::to_host("DEEPER\\.."), dir.path().string());
+  EXPECT_EQ(dosnames::to_host("C:\\TMP\\..\\.."), "/") << "the root is its own parent";
+
+  fs::create_directory("a long name");
+  fs::current_path("a long name");
+  EXPECT_EQ(dosnames::current_dos_dir(), cwd + "\\ALONGN~1");
+  fs::current_path(dir.path());
 }
 
 }  // namespace

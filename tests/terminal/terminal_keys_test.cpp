@@ -33,7 +33,7 @@ TEST(TerminalKeysTest, CharactersGetTheirPcValues) {
     int pc;
   } cases[] = {{'\r', key::kEnter},  {'\n', key::kEnter}, {0x1B, key::kEsc}, {0x7F, key::kBackspace},
                {'1', key::kOneMain}, {'q', 0x1071},       {0xE9, 0x82},      {0x2588, 0xDB},
-               {0x4E2D, 0}};
+               {0x4E2D, 0},          {0x80, 0}};  // U+0080 is a control, no key
   for (const auto& c : cases) EXPECT_EQ(pc_key(false, c.ch), c.pc) << c.ch;
 }
 
@@ -55,6 +55,7 @@ TEST(TerminalKeysTest, OnlyALoneEscIsEscAltKeysGetTheirPcValuesOtherSequencesNot
       {chars("\x1B"), {key::kEsc}},
       {chars("\x1Bx"), {0x2D00}},  // Alt+X
       {chars("\x1BX"), {0x2D00}},
+      {chars("\x1B" "a\x1B" "A\x1Bz\x1BZ"), {0x1E00, 0x1E00, 0x2C00, 0x2C00}},
       {chars("\x1Bq"), {0x1000}},
       {chars("\x1B" "1"), {0x7800}},  // Alt+1, not the browser's "1"
       {chars("\x1B="), {0x8300}},
@@ -63,6 +64,10 @@ TEST(TerminalKeysTest, OnlyALoneEscIsEscAltKeysGetTheirPcValuesOtherSequencesNot
       {chars("\x1B[200~"), {}},  // unknown CSI sequences
       {chars("\x1B[1;5Px"), {0x2D78}},
       {chars("\x1B[I"), {}},
+      {chars("\x1B[1 @x"), {0x2D78}},  // an intermediate byte, the space, inside
+      {chars("\x1B[?1;2cx"), {0x2D78}},
+      {chars("\x1B[1;5"), {}},  // cut off by the burst's end
+      {chars("\x1B[1\r"), {key::kEnter}},  // or by another key
       {chars("\x1BOPx"), {0x2D78}},  // SS3
       // The keypad in application mode: digits with NumLock, Enter the main one.
       {chars("\x1BOq"), {key::kOneKeypad}},

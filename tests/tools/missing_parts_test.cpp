@@ -50,6 +50,12 @@ TEST_F(MissingPartsTest, WithoutTheOptionASetNeedsEveryPart) {
       << out_;
   EXPECT_FALSE(exists("receiver/photo.qmf"));
   EXPECT_FALSE(exists("receiver/photo.err"));
+
+  // Without its first part a set is not even begun.
+  receive_all_but({1});
+  EXPECT_EQ(run("receiver", "photo.p01"), 2);
+  EXPECT_NE(out_.find("'photo.qvl/p01': Can't open. Break."), std::string::npos) << out_;
+  EXPECT_FALSE(exists("receiver/photo.qmf"));
 }
 
 TEST_F(MissingPartsTest, LostPartsComeBackThroughTheCorrectionLoop) {

@@ -95,6 +95,15 @@ TEST_F(RecoveryCommandTest, TheScanRestoresASetFromItsRecoveryPartsAlone) {
   ASSERT_EQ(run("receiver", "--scan session.log"), 0) << out_;
   EXPECT_NE(out_.find("'note.txt': no part found; recovery parts 001-002.\n"), std::string::npos) << out_;
   expect_restored("note.txt", note);
+
+  // One of them that cannot be written: nothing is decoded from the rest.
+  fs::remove(dir_ / "receiver/note.txt");
+  fs::remove(dir_ / "receiver/note.q02");
+  fs::create_directory(dir_ / "receiver/note.q02");
+  EXPECT_EQ(run("receiver", "--scan session.log -Y"), 2) << out_;
+  EXPECT_NE(out_.find("'note.q02': Can't open. Break.\n"), std::string::npos) << out_;
+  EXPECT_FALSE(exists("receiver/note.txt"));
+  EXPECT_FALSE(exists("receiver/note.qmf"));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ScanTest, CaptureOfASessionGivesEveryFileBack) {
   EXPECT_EQ(out_.find("'capture.txt'"), std::string::npos) << "a file is named only when something is amiss";
   const std::string read_both = "Read 2 files, " + std::to_string(capture.size() + spool.size()) +
                                 " bytes: parts 10, error reports 1, correction files 2.\n";
-  for (const char* line : {read_both.c_str(),
+  for (const char* line : {"\n--------\nScanning\n--------\n\n", read_both.c_str(),
                            "'photo.jpg', 5 parts: found 001-005.\n", "'data.bin', 3 parts: found 001-003.\n",
                            "Error report 'data.err' written.\n", "Correction file 'notes.cor' written.\n",
                            "Correction file 'notes.c01' written.\n",
@@ -304,6 +304,19 @@ TEST_F(ScanTest, InterleavedMessagesNeverMixTheirLines) {
   }
   expect_restored("photo.jpg", photo_);
   expect_restored("data.bin", data_);
+}
+
+// Of the copies of a part, the one that lost fewest lines is kept, and of
+// equals the first.
+TEST_F(ScanTest, OfCopiesOfAPartTheFirstWithFewestLinesLostIsKept) {
+  const std::string worse = part_with("data.p02", {5, 6}, garble);
+  const std::string first = part_with("data.p02", {9}, garble);
+  const std::string second = part_with("data.p02", {12}, garble);
+  write("receiver/capture.txt", message("data.p01", part("data.p01")) + message("data.p02", worse) +
+                                    message("data.p02 again", first) + message("data.p02 once more", second) +
+                                    message("data.p03", part("data.p03")));
+  EXPECT_EQ(run("receiver", "--scan capture.txt"), 11) << out_;
+  EXPECT_EQ(read("receiver/data.p02"), first);
 }
 
 // A piece of another file of the same name that came first does not push
