@@ -349,11 +349,13 @@ class station {
   // Recovery parts of a set of which no part was found: enough of them
   // give the whole set.
   void write_lone_recovery() {
+    std::vector<std::string> handled;  // each set once, whether its write worked or not
     for (const found_recovery& piece : found_.recovery) {
       const std::string& base = piece.base;
       if (std::any_of(sets_.begin(), sets_.end(), [&](const received_set& s) { return s.reference->base == base; }) ||
-          std::find(lone_recovery_.begin(), lone_recovery_.end(), base) != lone_recovery_.end())
+          std::find(handled.begin(), handled.end(), base) != handled.end())
         continue;
+      handled.push_back(base);
       bool written = true;
       const std::vector<int> numbers = write_recovery(base, nullptr, written);
       print("'%s': no part found; recovery parts %s.\n", received_file_name(to_lower(piece.header.hdrname)).c_str(),

@@ -96,12 +96,19 @@ TEST_F(RecoveryCommandTest, TheScanRestoresASetFromItsRecoveryPartsAlone) {
   EXPECT_NE(out_.find("'note.txt': no part found; recovery parts 001-002.\n"), std::string::npos) << out_;
   expect_restored("note.txt", note);
 
-  // One of them that cannot be written: nothing is decoded from the rest.
+  // One of them that cannot be written: nothing is decoded from the rest,
+  // and the set is reported once.
   fs::remove(dir_ / "receiver/note.txt");
   fs::remove(dir_ / "receiver/note.q02");
   fs::create_directory(dir_ / "receiver/note.q02");
   EXPECT_EQ(run("receiver", "--scan session.log -Y"), 2) << out_;
-  EXPECT_NE(out_.find("'note.q02': Can't open. Break.\n"), std::string::npos) << out_;
+  const auto times = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = out_.find(line); at != std::string::npos; at = out_.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times("'note.q02': Can't open. Break.\n"), 1u) << out_;
+  EXPECT_EQ(times("'note.txt': no part found; recovery parts 001-002.\n"), 1u) << out_;
   EXPECT_FALSE(exists("receiver/note.txt"));
   EXPECT_FALSE(exists("receiver/note.qmf"));
 }
