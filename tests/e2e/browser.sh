@@ -4,15 +4,9 @@
 # browser, the label, the split size (the part count follows it), the
 # category, the computer and the text to include. Esc then ends the program.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-# A valid 8.3 name, so that the browser lists it as it is.
-work=$(mktemp -d /tmp/zbXXXXXX)
-dos_name=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-dos_work="C:\\TMP\\$dos_name\\"
-session="zoq-browser-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
+e2e_setup "$1"
+dos_dir="C:\\TMP\\$dos_work\\"
 # Menu row n (1 to 10) from row `row`, then Enter.
 row=1
 open_row() {
@@ -24,10 +18,8 @@ open_row() {
 head -c 20000 /dev/urandom >"$work/data.bin"
 printf 'Some words to include.\r\n' >"$work/note.txt"
 
-export LC_ALL=C.UTF-8
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-tmux send-keys -t "$session" "PS1='$ '; clear" Enter
-keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+open_shell
+keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type Send    : Send Split File"
 
 open_row 3
@@ -36,8 +28,8 @@ keys "ik0abc" Enter
 wait_for "Callsign     : IK0ABC"
 
 open_row 4
-browse_to "$dos_name" DATA.BIN
-wait_for "Files Select : ${dos_work}DATA.BIN 19k 3 Parts"
+browse_to "$dos_work" DATA.BIN
+wait_for "Files Select : ${dos_dir}DATA.BIN 19k 3 Parts"
 
 open_row 5
 wait_for "NEW Label: │"
@@ -47,7 +39,7 @@ wait_for "Label        : A test file                    Up IK0ABC "
 open_row 6
 wait_for "NEW Bytes:"
 keys "32000" Enter
-wait_for "Files Select : ${dos_work}DATA.BIN 19k 1 Parts"
+wait_for "Files Select : ${dos_dir}DATA.BIN 19k 1 Parts"
 wait_for "Bytes Split  : 32000"
 [ "$(cat "$work/QVX.DAT")" = "$(printf 'IK0ABC 32000\r')" ] || fail "QVX.DAT holds: $(cat -A "$work/QVX.DAT")"
 
@@ -62,8 +54,8 @@ keys Down Enter
 wait_for "Computer     : ATARI St"
 
 open_row 10
-browse_to "$dos_name" NOTE.TXT
-wait_for "Include Text : ${dos_work}NOTE.TXT"
+browse_to "$dos_work" NOTE.TXT
+wait_for "Include Text : ${dos_dir}NOTE.TXT"
 
 keys Escape
 wait_for "EXIT=1"

@@ -3,28 +3,22 @@
 # destination, read the screen and QVX.DAT, leave with Esc and check the
 # exit code and that the shell's screen came back.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-session="zoq-e2e-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
+e2e_setup "$1"
 
-export LC_ALL=C.UTF-8
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-keys "PS1='$ '; clear; echo SHELL-BEFORE" Enter
+open_shell
+keys "clear; echo SHELL-BEFORE" Enter
 wait_for "SHELL-BEFORE"
 keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type Send    : Send Split File"
 [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
 
-expect_line "╔ ZOQ 1.11 by Tarvio QQ0QQQ ═"
-expect_line "╔╣ Esc Abort, ◄─┘ Change, ↑↓ Select, F2 Start ╠═"
-expect_line "╚═══════════════════════════════════════════════════════════════════════════╝"
-expect_line "║  Bytes Split  : 10000 "
-expect_line "║  Destination  : SB QSPLIT @ITA "
-expect_line "Selezione tipo di lavoro   : Invio Programma in parti(Split)"
+wait_for "╔ ZOQ 1.11 by Tarvio QQ0QQQ ═"
+wait_for "╔╣ Esc Abort, ◄─┘ Change, ↑↓ Select, F2 Start ╠═"
+wait_for "╚═══════════════════════════════════════════════════════════════════════════╝"
+wait_for "║  Bytes Split  : 10000 "
+wait_for "║  Destination  : SB QSPLIT @ITA "
+wait_for "Selezione tipo di lavoro   : Invio Programma in parti(Split)"
 [ "$(screen | head -1)" = "$(printf '▓%.0s' $(seq 80))" ] || fail "background row"
 
 keys Down Down Enter
@@ -36,16 +30,16 @@ wait_for "Callsign     : QQ0XYZ"
 for _ in 1 2 3 4 5 6; do keys Down; done
 keys Enter
 wait_for "NEW Destination:"
-expect_line "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ..."
+wait_for "example  SB QSPLIT @ITA , SP QQ0QQQ @QQ0QQQ , ..."
 keys "sb all @ita" Enter
 wait_for "Destination  : SB QALL @ITA"
 keys Up
 wait_for "Tipo di Computer           : IBM-Ms Dos"
-expect_line "║  Callsign     : QQ0XYZ "
+wait_for "║  Callsign     : QQ0XYZ "
 
 keys Escape
 wait_for "EXIT=1"
-expect_line "SHELL-BEFORE"
+wait_for "SHELL-BEFORE"
 screen | grep -qF "Type Send" && fail "the menu is still on the shell's screen"
 [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen still on"
 [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor still hidden"

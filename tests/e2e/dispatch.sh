@@ -5,16 +5,8 @@
 # category picked; then MAIL.IN, QVX.LOG and what is left in the directory
 # are checked, and the parts cut out of MAIL.IN decode to the original.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-# An 8.3 name, so that the browser lists the directory under its own name.
-work=$(mktemp -d /tmp/ZQXXXXXX)
-dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-session="zoq-dispatch-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-
-export LC_ALL=C.UTF-8 TZ=UTC0
+e2e_setup "$1"
 cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
 head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts of 4960 bytes at most
@@ -24,12 +16,11 @@ touch BINSERV.EXE
 # Received files under the names of the job's own part files.
 printf 'received part\r\n' >program.p01
 printf 'received info\r\n' >rogramp.qvl
+remove_at_exit "$work.orig"
 cp -p PROGRAM.ZIP "$work.orig"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.orig"' EXIT
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-keys "PS1='$ '; clear" Enter
-keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+open_shell
+keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type select  : Import in FBB"
 
 keys Down Down Down Enter  # row 4, the file to send

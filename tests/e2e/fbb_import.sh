@@ -6,19 +6,13 @@
 # create that file and then append to it, and fbb imports every message of
 # both exactly. Needs root and fbb (scripts/deps installs it).
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source "$(dirname "$0")/fbb_peer.bash"
-work=$(mktemp -d /tmp/ZQXXXXXX)  # an 8.3 name, listed by the browser as it is
-dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-session="zoq-fbb-$$"
-mailbox=""
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.seed" ${mailbox:+"$mailbox"}' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-
-export LC_ALL=C.UTF-8 TZ=UTC0
+source "$(dirname "$0")/fbb_peer.bash"
+e2e_setup "$1"
+remove_at_exit "$work.seed" "$work.first"
 printf 'SP N0SYS < QQ1ABC\r\nSeed\r\nThe mailbox works.\r\n/EX\r\n\r\n' >"$work.seed"
 mailbox=$("$peer/check-import.sh" --keep "$work.seed" 2>&1 >/dev/null | sed -n 's/^kept FBB instance: //p')
+[ -z "$mailbox" ] || remove_at_exit "$mailbox"
 [ -n "$mailbox" ] && [ -f "$mailbox/conf/fbb.conf" ] || fail "no throw-away mailbox"
 FBBCONF=$mailbox/conf/fbb.conf  # given to zoq on its command line: a tmux server keeps its own environment
 import=$(sed -n 's/^import = //p' "$FBBCONF")
@@ -28,8 +22,7 @@ cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
 head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-keys "PS1='$ '" Enter
+open_shell
 
 # One job from the menu: the file, a label, a category, F2.
 send() {
@@ -44,7 +37,6 @@ send "first send"
   fail "beside the import file: $(ls -A "$(dirname "$import")")"
 [ "$(grep -a -c $'^/EX\r$' "$import")" = 4 ] || fail "the first send is not four messages"
 cp "$import" "$work.first"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$work.seed" "$work.first" ${mailbox:+"$mailbox"}' EXIT
 
 send "second send"
 cmp -n "$(wc -c <"$work.first")" "$work.first" "$import" || fail "the second send did not append"

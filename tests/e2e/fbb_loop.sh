@@ -8,26 +8,17 @@
 # Skipped (77) where FBB or root (for its private network namespace) is
 # missing.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source "$(dirname "$0")/fbb_peer.bash"
-work=$(mktemp -d /tmp/ZQXXXXXX)
-dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-session="zoq-fbb-loop-$$"
-kept=""
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" ${kept:+"$kept"}' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-
-export LC_ALL=C.UTF-8 TZ=UTC0
+source "$(dirname "$0")/fbb_peer.bash"
+e2e_setup "$1"
 cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
 head -c 40000 /dev/urandom >PROGRAM.ZIP  # seven parts of 5850 bytes at most
 touch -d '1992-01-06 12:34:56' PROGRAM.ZIP
 touch BINSERV.EXE
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-keys "PS1='$ '; clear" Enter
-keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+open_shell
+keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
 wait_for "Type select  : Import in FBB"
 keys Down Down Down Enter  # row 4, the file to send
 browse_to "$dos_work" PROGRAM.ZIP
@@ -40,6 +31,7 @@ wait_for "EXIT="
 # The mailbox imports every message as written and stores one file each.
 bash "$peer/check-import.sh" --keep MAIL.IN >import.log 2>&1 || fail "FBB refused MAIL.IN: $(cat import.log)"
 kept=$(sed -n 's/^kept FBB instance: //p' import.log)
+[ -z "$kept" ] || remove_at_exit "$kept"
 [ -d "$kept/data/mail" ] || fail "no FBB store: $(cat import.log)"
 
 # The operator's copy of the store, less the message of part 2.

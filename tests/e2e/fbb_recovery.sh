@@ -6,23 +6,14 @@
 # qorva --scan gives the file back whole. Needs root and fbb (scripts/deps
 # installs it).
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source "$(dirname "$0")/fbb_peer.bash"
-work=$(mktemp -d /tmp/ZRXXXXXX)  # an 8.3 name, listed by the browser as it is
-dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-session="zoq-rcv-$$"
-mailbox=""
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" ${mailbox:+"$mailbox"}' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-
-export LC_ALL=C.UTF-8 TZ=UTC0
+source "$(dirname "$0")/fbb_peer.bash"
+e2e_setup "$1"
 cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
 head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-keys "PS1='$ '" Enter
+open_shell
 keys "clear; '$build/zoq' NV --recovery 2 --import '$work/bulletin.in'; echo \"EXIT=\$?\"" Enter
 wait_for "in parti(Split) + 2 Recovery"
 send_program_zip "bulletin"
@@ -30,8 +21,11 @@ send_program_zip "bulletin"
 grep -q ' with 2 recovery parts$' QVX.LOG || fail "the log does not record the recovery parts"
 
 # Info, three file and two recovery messages, as fbb stores them.
+status=0
 mailbox=$("$peer/check-import.sh" --keep --expect 6 bulletin.in 2>&1 >check.log | sed -n 's/^kept FBB instance: //p') ||
-  { cat check.log; fail "fbb did not import the messages exactly"; }
+  status=$?
+[ -z "$mailbox" ] || remove_at_exit "$mailbox"
+[ "$status" = 0 ] || { cat check.log; fail "fbb did not import the messages exactly"; }
 [ -n "$mailbox" ] || fail "no kept mailbox"
 mkdir saved
 find "$mailbox/data/mail" -name 'm_*.mes' -exec cp {} saved/ \;

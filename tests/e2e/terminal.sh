@@ -4,14 +4,10 @@
 # menu and in the callsign prompt, the keypad in application mode, a
 # terminal without an alternate screen, TERM=dumb, and a file-size limit.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-pane_output="$work.pane"
-session="zoq-terminal-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work" "$pane_output"' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-expect_line() { screen | grep -qF -- "$1" || fail "missing: $1"; }
+e2e_setup "$1"
+pane_output="$work.pane"
+remove_at_exit "$pane_output"
 terminal_given_back() {
   [ "$(tmux display -p -t "$session" '#{alternate_on}')" = 0 ] || fail "alternate screen still on"
   [ "$(tmux display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor still hidden"
@@ -20,19 +16,16 @@ start_zoq() {
   keys "clear; $1 '$build/zoq' NV$2; echo \"EXIT=\$?\"" Enter
 }
 
-export LC_ALL=C.UTF-8
-tmux new-session -d -s "$session" -x 80 -y 24 -c "$work" "bash --norc --noprofile"
+open_shell 24
 tmux pipe-pane -t "$session" -O "cat >'$pane_output'"
-keys "PS1='$ '" Enter
 
 start_zoq "" ""
 wait_for "ZOQ needs a terminal of 80x25; this one is 80x24."
-expect_line "To get 25 rows"
-grep -qF $'\e[8;25;80t' "$pane_output" || fail "the terminal was not asked to grow"
+wait_for "To get 25 rows"
+until_true "the terminal was not asked to grow" grep -qF $'\e[8;25;80t' "$pane_output"
 tmux resize-window -t "$session" -x 80 -y 25
 wait_for "Type Send    : Send Split File"
-keys Escape x  # Alt+X as a terminal sends it: no Esc
-sleep 0.3
+keys M-x  # Alt+X as a terminal sends it, ESC and "x" at once: no Esc
 keys Down
 wait_for "Selezione tipo di Terminale: Write new QVX.OK"
 keys C-c
@@ -56,13 +49,12 @@ wait_for "Type Send    : Send Split File"
 tmux send-keys -t "$session" -l $'\eOM'
 wait_for "Insert Type Send"
 keys Escape
-sleep 0.3
+wait_gone "Insert Type Send"  # a lone ESC is Esc once nothing follows it
 keys Down Down Down Enter
 wait_for '╔╔C:\═'
 tmux send-keys -t "$session" -l $'\eOq'
-sleep 0.3
+wait_gone '╔╔C:\═' "the keypad's 1 did not cancel the browser"
 wait_for "Selezione tipo di lavoro"
-screen | grep -qF '╔╔C:\═' && fail "the keypad's 1 did not cancel the browser"
 keys Escape
 wait_for "EXIT=1"
 
@@ -77,7 +69,7 @@ screen | grep -qF "Type Send" && fail "the menu stayed on the screen"
 
 start_zoq "TERM=dumb" ""
 wait_for "EXIT=1"
-expect_line "zoq: the terminal cannot place the cursor (TERM=dumb)"
+wait_for "zoq: the terminal cannot place the cursor (TERM=dumb)"
 
 # Under a file-size limit the settings file cannot be written: the program
 # says so and ends the orderly way instead of being killed by SIGXFSZ.

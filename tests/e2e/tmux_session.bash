@@ -1,29 +1,57 @@
-# Shared by the end-to-end scripts (sourced, not a test of its own): one tmux
-# session named by $session, read and driven from the script.
+# Shared by the end-to-end scripts (sourced, not a test of its own): the
+# set-up every script makes, and one tmux session named by $session, read
+# and driven from the script. Every wait here is on what the screen shows;
+# a bound only turns a wait that never ends into a failure.
+
+# e2e_setup BUILD: sets build (the folder of the programs), work (a fresh
+# directory of an 8.3 name, which the browser lists as it is), dos_work (its
+# DOS name) and session (named after the script), exports the locale and
+# time zone every script reads the screen and files in, and ends at exit
+# the sessions opened with open_shell and removes the work directory and
+# whatever remove_at_exit names.
+e2e_setup() {
+  build=$(cd "$1" && pwd)
+  work=$(mktemp -d /tmp/ZQXXXXXX)
+  dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
+  session="zoq-$(basename "$0" .sh)-$$"
+  e2e_sessions=()
+  e2e_removed=("$work")
+  trap e2e_cleanup EXIT
+  export LC_ALL=C.UTF-8 TZ=UTC0
+}
+remove_at_exit() { e2e_removed+=("$@"); }
+e2e_cleanup() {
+  local s
+  for s in "${e2e_sessions[@]}"; do tmux kill-session -t "$s" 2>/dev/null || true; done
+  rm -rf "${e2e_removed[@]}"
+}
+# open_shell [ROWS]: the session $session, 80 columns by ROWS (25), a
+# plain shell in $work with the prompt "$ ".
+open_shell() {
+  tmux new-session -d -s "$session" -x 80 -y "${1:-25}" -c "$work" "bash --norc --noprofile"
+  e2e_sessions+=("$session")
+  keys "PS1='$ '" Enter
+}
 
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session" || true; exit 1; }
 screen() { tmux capture-pane -p -t "$session"; }
-# Waits until the screen shows the text (fixed string), at most 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
 keys() { tmux send-keys -t "$session" "$@"; }
-# The screen once it has stopped changing (at most 3 seconds).
-settled() {
-  local last now
-  last=$(screen)
-  for _ in $(seq 30); do
+# until_true WHAT COMMAND...: polls the command until it succeeds, at most
+# 30 seconds, and fails with WHAT if it never does.
+until_true() {
+  local what=$1 deadline=$((SECONDS + 30))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$what"
     sleep 0.1
-    now=$(screen)
-    [ "$now" = "$last" ] && break
-    last=$now
   done
-  printf '%s\n' "$last"
 }
+shows() { screen | grep -qF -- "$1"; }
+hides() { ! shows "$1"; }
+# Waits until the screen shows the text (fixed string), or until it no
+# longer does.
+wait_for() { until_true "never shown: $1" shows "$1"; }
+wait_gone() { until_true "${2:-still shown: $1}" hides "$1"; }
 # The page position (1-14) of the browser row named $2 on screen $1, or
 # nothing. A row's text starts in screen column 7, behind the highlight.
 position_of() {
@@ -36,26 +64,60 @@ position_of() {
     fi
   done < <(printf '%s\n' "$1" | sed -n 8,21p)
 }
+# The browser's page rows (1-14) that show its highlight: a white full
+# block at either end of the row (moving on leaves it red on the red).
+# Read from the screen with its colours, the foreground carried from cell
+# to cell as the terminal draws it.
+lit_rows() {
+  local n=0 line col fg=39 params p left right
+  while IFS= read -r line; do
+    n=$((n + 1)) col=0 left="" right=""
+    while [ -n "$line" ]; do
+      if [[ $line =~ ^$'\e'\[([0-9\;]*)m ]]; then
+        params=${BASH_REMATCH[1]}
+        for p in ${params//;/ }; do
+          case $p in 0 | 39) fg=39 ;; 3[0-7] | 9[0-7]) fg=$p ;; esac
+        done
+        line=${line:${#BASH_REMATCH[0]}}
+        continue
+      fi
+      [ "$col" = 4 ] && left=$fg${line:0:1}
+      [ "$col" = 53 ] && right=$fg${line:0:1}
+      line=${line:1} col=$((col + 1))
+    done
+    if [ "$n" -ge 8 ] && [ "$n" -le 21 ] && [ "$left" = 97█ ] && [ "$right" = 97█ ]; then
+      echo $((n - 7))
+    fi
+  done < <(tmux capture-pane -p -e -t "$session")
+  return 0
+}
+lit_alone() { [ "$(lit_rows)" = "$1" ]; }
 # In a freshly listed directory (highlight on the first row): pages until
 # the row named $1 is in sight, moves onto it and presses Enter.
+# A terminal draws a page from the top down, so a page is read only once a
+# later key has shown its effect: the highlight moved to the second row.
 pick() {
-  local page pos
-  page=$(settled)
+  until_true "no highlight on the first row" lit_alone 1
+  keys Down
+  until_true "the highlight did not move down" lit_alone 2
+  local pos
   for _ in $(seq 60); do
-    pos=$(position_of "$page" "$1")
+    pos=$(position_of "$(screen)" "$1")
     if [ -n "$pos" ]; then
-      for _ in $(seq 2 "$pos"); do keys Down; done
+      if [ "$pos" = 1 ]; then keys Up; else for _ in $(seq 3 "$pos"); do keys Down; done; fi
       keys Enter
       return 0
     fi
+    # The last page does not turn: the highlight stays on the second row.
     keys PgDn
-    # The last page does not change; any other is drawn anew.
-    for _ in $(seq 30); do
-      [ "$(screen)" != "$page" ] && break
-      sleep 0.1
-    done
-    [ "$(screen)" = "$page" ] && fail "no row $1 in the listing"
-    page=$(settled)
+    until_true "no row $1 in the listing" lit_alone 1
+    # The first row is whole once its highlight is: a page of one row.
+    if [ "$(position_of "$(screen)" "$1")" = 1 ]; then
+      keys Enter
+      return 0
+    fi
+    keys Down
+    until_true "the highlight did not move down" lit_alone 2
   done
   fail "no row $1 after 60 pages"
 }

@@ -4,15 +4,9 @@
 # Every job must reach MAIL.IN whole, and each program may remove only its
 # own work files.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d /tmp/ZTXXXXXX)
-dos_work=$(basename "$work" | tr '[:lower:]' '[:upper:]')
-first="zoq-two-a-$$" second="zoq-two-b-$$"
-trap 'tmux kill-session -t "$first" 2>/dev/null || true; tmux kill-session -t "$second" 2>/dev/null || true; rm -rf "$work"' EXIT
-
 source "$(dirname "$0")/tmux_session.bash"
-
-export LC_ALL=C.UTF-8 TZ=UTC0
+e2e_setup "$1"
+first="$session-a" second="$session-b"
 cd "$work"
 printf 'QQ1ABC 5850\r\n' >QVX.DAT
 head -c 12000 /dev/urandom >PROGRAM.ZIP  # three parts
@@ -21,9 +15,8 @@ touch BINSERV.EXE
 
 start_zoq() {
   session=$1
-  tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash --norc --noprofile"
-  keys "PS1='$ '; clear" Enter
-  keys "'$build/zoq' NV; echo \"EXIT=\$?\"" Enter
+  open_shell
+  keys "clear; '$build/zoq' NV; echo \"EXIT=\$?\"" Enter
   wait_for "Type select  : Import in FBB"
 }
 
