@@ -9,13 +9,10 @@
 // are found by their exact name first, as every look-up does; what another
 // program does to the directory meanwhile is not seen, as it would not be
 // by a listing taken a moment earlier.
-//
-// The part files the scan writes are read back by the decode of their set
-// from the bytes the scan wrote, not from the disk: the same bytes, without
-// a file opened and read again for every part.
+// The bytes it wrote are kept beside each name, so that the decode of a set
+// reads its part files from them (piece_stream.h) instead of from the disk.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,8 +47,5 @@ class current_listing {
   std::unordered_map<std::string, const std::vector<std::string_view>*> written_;
   const current_listing* previous_;
 };
-
-// A stream that reads text (which must outlive it) as a file holding it.
-std::FILE* open_pieces(const std::vector<std::string_view>& text);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/current_listing.h"
 #include "engine/input.h"
 #include "engine/line_check.h"
+#include "engine/piece_stream.h"
 #include "engine/rebuild.h"
 #include "engine/run_state.h"
 

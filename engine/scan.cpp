@@ -294,8 +294,7 @@ class station {
   // The pages of the files that hold the set's pieces, once they are
   // written and again once they are decoded: memory grows with the largest
   // set, not with the store. (A part cut between two files has its end in
-  // the next.)
-  // Each file once: a capture holds all the parts of a set.
+  // the next.) Each file once: a capture holds all the parts of a set.
   void let_go_of(const received_set& set) const {
     std::vector<std::size_t> files;
     for (const found_part* copy : set.copies) {

@@ -1,0 +1,15 @@
+// The part files a scan has just written, read back from the bytes it wrote
+// there: the same bytes, without a file opened and read again for every
+// part.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// A stream that reads text (which must outlive it) as a file holding it.
+std::FILE* open_pieces(const std::vector<std::string_view>& text);
+
+}  // namespace engine
