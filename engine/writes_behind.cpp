@@ -85,7 +85,7 @@ void writes_behind::on_held_print() {
 void writes_behind::settle() {
   if (std::exchange(settled_, true)) return;
   close();
-  if (threads_.empty()) start();
+  if (threads_.empty() && !jobs_.empty()) start();
   for (std::thread& t : threads_) t.join();
   running = nullptr;
   for (job& j : jobs_) {
