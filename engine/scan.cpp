@@ -530,7 +530,8 @@ class station {
     }
     decoded_.push_back(set.reference->base);
     status_.note(control_decode(set.first_part_name().c_str()));
-    let_go_of(set);  // the decode read its pieces
+    // The decode read its pieces; the last set's go with the program.
+    if (&set != &sets_.back()) let_go_of(set);
   }
 
   // Correction files for a metafile that an earlier run left here.
