@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <iterator>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/set_header.h"
+#include "engine/jobs_ahead.h"
 #include "engine/text_files.h"
 #include "engine/work_ahead.h"
 
@@ -430,9 +430,12 @@ class capture_reader {
   bool foreign_ = false;
 };
 
-// A text is read in chunks of about this size, when it has two or more.
-constexpr std::size_t kChunkBytes = 1 << 20;
-constexpr std::size_t kMostChunks = 8;
+// A large text is read in chunks of about this size, a few parts of the
+// largest set, on up to kMostThreads threads (the caller's among them):
+// small enough that a thread that starts late takes fewer.
+constexpr std::size_t kChunkBytes = 256 << 10;
+constexpr std::size_t kChunkedBytes = 1 << 20;  // the smallest text read in chunks
+constexpr std::size_t kMostThreads = 8;
 
 // A chunk read ahead: what it holds, and where its reading ended.
 struct chunk_read {
@@ -486,26 +489,25 @@ void add_chunk(capture& found, capture& chunk) {
 }  // namespace
 
 void read_capture(std::string_view text, capture& found) {
-  const std::size_t chunks = work_threads > 0 ? std::clamp<std::size_t>(text.size() / kChunkBytes, 1, kMostChunks) : 1;
-  read_capture_in_chunks(text, found, static_cast<int>(chunks));
+  const bool chunked = work_threads > 0 && text.size() >= kChunkedBytes;
+  read_capture_in_chunks(text, found, chunked ? static_cast<int>(text.size() / kChunkBytes) : 1);
 }
 
 int read_capture_in_chunks(std::string_view text, capture& found, int chunks) {
   const std::vector<std::size_t> starts = chunk_starts(text, chunks);
-  const std::launch launch = work_threads > 0 ? std::launch::async : std::launch::deferred;
-  std::vector<std::future<chunk_read>> ahead;
-  for (std::size_t k = 1; k + 1 < starts.size(); ++k)
-    ahead.push_back(std::async(launch, read_chunk, text, starts[k], starts[k + 1]));
+  const std::size_t count = starts.size() - 1;
+  std::vector<chunk_read> reads(count);
+  const int threads = work_threads > 0 ? static_cast<int>(std::min(kMostThreads, count) - 1) : 0;
+  jobs_ahead ahead(1, count, threads, [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
   capture_reader first(text, found);
   first.go_on();
   first.read_pieces(starts[1]);
   reading_point at = first.where();
   int taken = 0;
-  for (std::size_t k = 1; k + 1 < starts.size(); ++k) {
-    if (at == reading_point{starts[k], false}) {
-      chunk_read chunk = ahead[k - 1].get();
-      add_chunk(found, chunk.found);
-      at = chunk.end;
+  for (std::size_t k = 1; k < count; ++k) {
+    if (at == reading_point{starts[k], false} && ahead.wait(k)) {
+      add_chunk(found, reads[k].found);
+      at = reads[k].end;
       ++taken;
     } else {
       capture_reader again(text, found, at);

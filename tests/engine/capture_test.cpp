@@ -270,7 +270,7 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
   struct Case {
     const char* name;
     std::vector<std::string> texts;  // read one after another into one capture
-    bool clean;                      // every chunk read ahead is taken
+    bool clean;                      // every chunk read ahead can be taken
   };
   const Case cases[] = {
       {"whole messages", {whole_messages}, true},
@@ -341,7 +341,9 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
         }
         ASSERT_EQ(apart.parts.size(), alone.parts.size());
         EXPECT_TRUE(apart == alone);
-        if (c.clean && chunks <= 13) {
+        // Without threads every chunk is read ahead when it is waited for;
+        // with them, the caller reads those no thread has begun.
+        if (c.clean && chunks <= 13 && threads == 0) {
           EXPECT_EQ(taken, chunks - 1);
         }
       }
