@@ -8,12 +8,12 @@
 
 #include "engine/code.h"
 #include "engine/format.h"
+#include "engine/jobs_ahead.h"
 #include "engine/line_check.h"
 #include "engine/line_reader.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/set_header.h"
-#include "engine/jobs_ahead.h"
 #include "engine/text_files.h"
 #include "engine/work_ahead.h"
 
@@ -505,6 +505,8 @@ int read_capture_in_chunks(std::string_view text, capture& found, int chunks) {
   reading_point at = first.where();
   int taken = 0;
   for (std::size_t k = 1; k < count; ++k) {
+    // Else the chunk is read from where the reading before it ended: no
+    // thread had begun it, or it assumed what the text before it denies.
     if (at == reading_point{starts[k], false} && ahead.wait(k)) {
       add_chunk(found, reads[k].found);
       at = reads[k].end;

@@ -78,7 +78,8 @@ struct capture {
 
 // Adds every piece found in text to found; text must outlive found. The
 // code tables must be built. Texts read one after another into one capture
-// are one log: a part cut short by the end of one goes on in the next.
+// are one log: a part cut short by the end of one goes on in the next. A
+// large text is read in chunks on threads (below).
 void read_capture(std::string_view text, capture& found);
 
 // read_capture's way with a large text, when threads may be used: the text

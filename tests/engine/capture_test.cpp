@@ -219,12 +219,12 @@ std::string framed(std::string text, char mark) {
 // set's lines or a piece running over the chunk's start, the chunk is read
 // again; across two texts read as one log too.
 TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
-  // 13 parts of 4 lines, the last with 3.
+  // 13 parts of 4 lines, the last with 1.
   const fixtures::part_set many =
       fixtures::encode_set(fixtures::random_bytes(3000, 7), 4, "many", "MANY.BIN", 0x5A2B63C1);
   auto lines = [&](int p, std::size_t from, std::size_t to) {
     std::string text;
-    for (std::size_t row = from; row < to; ++row) text += many.parts[static_cast<std::size_t>(p - 1)][row] + "\r\n";
+    for (std::size_t row = from; row < to; ++row) text += many.parts.at(static_cast<std::size_t>(p - 1)).at(row) + "\r\n";
     return text;
   };
   auto rows = [&](int p) { return many.parts[static_cast<std::size_t>(p - 1)].size(); };
@@ -324,7 +324,7 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
           return header + "\r\n" + lines(p, 1, rows(p));
         })},
        false},
-      {"data lines outside any part", {messages([&](int p) { return lines(p % 13 + 1, 2, 4) + whole(p); })}, false},
+      {"data lines outside any part", {messages([&](int p) { return lines(p % 12 + 1, 2, 4) + whole(p); })}, false},
       {"a log cut in two at a line end", {whole_messages.substr(0, line_end), whole_messages.substr(line_end)}, false},
       {"a log cut in two inside a line", {whole_messages.substr(0, middle), whole_messages.substr(middle)}, false},
   };
