@@ -10,6 +10,10 @@ jobs_ahead::jobs_ahead(std::size_t first, std::size_t count, int threads, std::f
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
 }
 
+jobs_ahead::~jobs_ahead() {
+  for (std::jthread& thread : threads_) thread.request_stop();  // before any is joined
+}
+
 void jobs_ahead::serve(const std::stop_token& stop) {
   for (std::size_t k; !stop.stop_requested() && (k = next_.fetch_add(1)) < states_.size();) {
     int begun = waiting;

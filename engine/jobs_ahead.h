@@ -19,7 +19,7 @@ class jobs_ahead {
   // each job is done when it is waited for.
   jobs_ahead(std::size_t first, std::size_t count, int threads, std::function<void(std::size_t)> job);
   // Waits for the jobs running; those not begun are dropped.
-  ~jobs_ahead() = default;
+  ~jobs_ahead();
   jobs_ahead(const jobs_ahead&) = delete;
   jobs_ahead& operator=(const jobs_ahead&) = delete;
 
