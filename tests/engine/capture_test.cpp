@@ -201,19 +201,6 @@ TEST_F(CaptureTest, ErrorReportsAndCorrectionFiles) {
   EXPECT_TRUE(found.texts[4].checksum_holds);
 }
 
-// A framed line whose position 65 holds `mark`, with its checks: the header
-// of a part 1 that announces a long name, or the long name's line.
-std::string framed(std::string text, char mark) {
-  text.resize(engine::kMarkerPos, ' ');
-  text += engine::kMarker;
-  text += mark;
-  char line[engine::kLineBuffer];
-  std::snprintf(line, sizeof line, "%s", text.c_str());
-  engine::mcrc(line, 1);
-  engine::add_crc2(line);
-  return line;
-}
-
 // A large text read in chunks gives what one reader gives, wherever the
 // chunks begin: where the reading before a chunk left a part open, another
 // set's lines or a piece running over the chunk's start, the chunk is read
@@ -224,7 +211,8 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
       fixtures::encode_set(fixtures::random_bytes(3000, 7), 4, "many", "MANY.BIN", 0x5A2B63C1);
   auto lines = [&](int p, std::size_t from, std::size_t to) {
     std::string text;
-    for (std::size_t row = from; row < to; ++row) text += many.parts.at(static_cast<std::size_t>(p - 1)).at(row) + "\r\n";
+    const std::vector<std::string>& of_part = many.parts.at(static_cast<std::size_t>(p - 1));
+    for (std::size_t row = from; row < to; ++row) text += of_part.at(row) + "\r\n";
     return text;
   };
   auto rows = [&](int p) { return many.parts[static_cast<std::size_t>(p - 1)].size(); };
@@ -255,8 +243,8 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
         *at = end;
       }
   }
-  const std::string long_name_header = framed(many.parts[0][0].substr(0, engine::kMarkerPos), '*') + "\r\n";
-  const std::string long_name = framed("/a long name for many.bin/", '*') + "\r\n";
+  const std::string long_name_header = fixtures::framed(many.parts[0][0].substr(0, engine::kMarkerPos), '*') + "\r\n";
+  const std::string long_name = fixtures::framed("/a long name for many.bin/", '*') + "\r\n";
 
   char line[engine::kLineBuffer];
   engine::format_recovery_header(
@@ -332,7 +320,8 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
     for (int threads : {0, 3}) {
       engine::work_threads = threads;
       for (int chunks = 2; chunks <= 16; ++chunks) {
-        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", chunks " + std::to_string(chunks));
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", chunks " +
+                     std::to_string(chunks));
         capture alone, apart;
         int taken = 0;
         for (const std::string& text : c.texts) {
