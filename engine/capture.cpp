@@ -431,10 +431,12 @@ class capture_reader {
 };
 
 // A large text is read in chunks of about this size, a few parts of the
-// largest set, on up to kMostThreads threads (the caller's among them):
-// small enough that a thread that starts late takes fewer.
+// largest set: small enough that a thread that starts late takes fewer.
 constexpr std::size_t kChunkBytes = 256 << 10;
-constexpr std::size_t kChunkedBytes = 1 << 20;  // the smallest text read in chunks
+// Besides the caller, a thread for every so many bytes of the text, up to
+// kMostThreads in all: starting a program's first thread costs about what
+// reading 400 KB does, each other 200 KB.
+constexpr std::size_t kThreadBytes = 1 << 20;
 constexpr std::size_t kMostThreads = 8;
 
 // A chunk read ahead: what it holds, and where its reading ended.
@@ -489,16 +491,16 @@ void add_chunk(capture& found, capture& chunk) {
 }  // namespace
 
 void read_capture(std::string_view text, capture& found) {
-  const bool chunked = work_threads > 0 && text.size() >= kChunkedBytes;
-  read_capture_in_chunks(text, found, chunked ? static_cast<int>(text.size() / kChunkBytes) : 1);
+  const std::size_t threads = work_threads > 0 ? std::min(kMostThreads - 1, text.size() / kThreadBytes) : 0;
+  const std::size_t chunks = threads > 0 ? text.size() / kChunkBytes : 1;
+  read_capture_in_chunks(text, found, static_cast<int>(chunks), static_cast<int>(threads));
 }
 
-int read_capture_in_chunks(std::string_view text, capture& found, int chunks) {
+int read_capture_in_chunks(std::string_view text, capture& found, int chunks, int threads) {
   const std::vector<std::size_t> starts = chunk_starts(text, chunks);
   const std::size_t count = starts.size() - 1;
   std::vector<chunk_read> reads(count);
-  const int threads = work_threads > 0 ? static_cast<int>(std::min(kMostThreads, count) - 1) : 0;
-  jobs_ahead ahead(1, count, threads, [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
+  jobs_ahead ahead(1, count, std::min(threads, static_cast<int>(count) - 1), [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
   capture_reader first(text, found);
   first.go_on();
   first.read_pieces(starts[1]);

@@ -82,14 +82,14 @@ struct capture {
 // large text is read in chunks on threads (below).
 void read_capture(std::string_view text, capture& found);
 
-// read_capture's way with a large text, when threads may be used: the text
-// cut into about `chunks` chunks, each from the start of a part header
-// line, and the chunks after the first read ahead by threads, each as if it
-// began a text. A chunk read ahead is taken where the reading before it
-// ended at its start in the state it assumed; else it is read (again) from
-// there: the result is read_capture's, only sooner. Returns the number of
-// chunks read ahead that were taken.
-int read_capture_in_chunks(std::string_view text, capture& found, int chunks);
+// read_capture's way with a large text: the text cut into about `chunks`
+// chunks, each from the start of a part header line, and the chunks after
+// the first read ahead by up to `threads` threads (with none, each when it
+// is come to), each as if it began a text. A chunk read ahead is taken
+// where the reading before it ended at its start in the state it assumed;
+// else it is read (again) from there: the result is read_capture's, only
+// sooner. Returns the number of chunks read ahead that were taken.
+int read_capture_in_chunks(std::string_view text, capture& found, int chunks, int threads);
 
 // The text read last now lies at moved (the same bytes): the pieces of
 // the parts from first on that pointed into it point there.

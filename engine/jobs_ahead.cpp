@@ -6,7 +6,7 @@
 namespace engine {
 
 jobs_ahead::jobs_ahead(std::size_t first, std::size_t count, int threads, std::function<void(std::size_t)> job)
-    : job_(std::move(job)), states_(count), next_(first) {
+    : job_(std::move(job)), states_(count), next_(first), last_(count) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
 }
 
@@ -36,8 +36,21 @@ bool jobs_ahead::wait(std::size_t k) {
   }
   int now = waiting;
   if (states_[k].compare_exchange_strong(now, callers)) return false;
-  while ((now = states_[k].load(std::memory_order_acquire)) == running) states_[k].wait(running);
+  while ((now = states_[k].load(std::memory_order_acquire)) == running)
+    if (!help_after(k)) states_[k].wait(running);
   return now == done;
+}
+
+bool jobs_ahead::help_after(std::size_t k) {
+  while (last_ > k + 1) {
+    std::atomic<int>& state = states_[--last_];
+    int begun = waiting;
+    if (!state.compare_exchange_strong(begun, running)) continue;
+    job_(last_);
+    state.store(done, std::memory_order_release);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace engine

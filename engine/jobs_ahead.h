@@ -1,7 +1,8 @@
 // Numbered jobs done ahead by a few threads, in any order, while the caller
 // goes through them in order: a job that no thread has begun when the
 // caller comes to it is the caller's to do as it sees fit, so that a thread
-// that starts late or is kept off a core never holds the caller up.
+// that starts late or is kept off a core never holds the caller up; and
+// while the caller waits for one, it does those left at the end itself.
 #pragma once
 
 #include <atomic>
@@ -30,10 +31,13 @@ class jobs_ahead {
  private:
   enum state : int { waiting, running, done, callers };
   void serve(const std::stop_token& stop);
+  // Does the last job after k that no thread has begun; false when none is left.
+  bool help_after(std::size_t k);
 
   std::function<void(std::size_t)> job_;
   std::vector<std::atomic<int>> states_;
   std::atomic<std::size_t> next_;  // the next job for a thread to take
+  std::size_t last_;               // the caller's: the job after the last it may help with
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 

@@ -6,6 +6,7 @@
 // grows with the file and not with what its headers claim, and the scan
 // writes nothing outside the work directory (end_input checks that).
 #include <string>
+#include <utility>
 
 #include "engine/capture.h"
 #include "engine/engine.h"
@@ -29,9 +30,9 @@ void check_parts(std::string_view text) {
       fuzz::fail("a part file that does not begin with its header");
   }
   // Read in chunks, as a large capture is, wherever they begin: the same.
-  for (int chunks : {2, 7}) {
+  for (const auto [chunks, threads] : {std::pair{2, 0}, std::pair{7, 3}}) {
     engine::capture apart;
-    engine::read_capture_in_chunks(text, apart, chunks);
+    engine::read_capture_in_chunks(text, apart, chunks, threads);
     if (!(apart == found)) fuzz::fail("read in " + std::to_string(chunks) + " chunks, the capture differs");
   }
 }

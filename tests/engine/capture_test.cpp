@@ -14,7 +14,6 @@
 #include "engine/code.h"
 #include "engine/format.h"
 #include "engine/recovery_format.h"
-#include "engine/work_ahead.h"
 #include "part_fixtures.h"
 #include "support.h"
 
@@ -317,16 +316,15 @@ TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
       {"a log cut in two inside a line", {whole_messages.substr(0, middle), whole_messages.substr(middle)}, false},
   };
   for (const Case& c : cases) {
-    for (int threads : {0, 3}) {
-      engine::work_threads = threads;
+    for (int threads : {0, 1, 3, 7}) {
       for (int chunks = 2; chunks <= 16; ++chunks) {
         SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", chunks " +
                      std::to_string(chunks));
         capture alone, apart;
         int taken = 0;
         for (const std::string& text : c.texts) {
-          engine::read_capture_in_chunks(text, alone, 1);
-          taken += engine::read_capture_in_chunks(text, apart, chunks);
+          engine::read_capture_in_chunks(text, alone, 1, 0);
+          taken += engine::read_capture_in_chunks(text, apart, chunks, threads);
         }
         ASSERT_EQ(apart.parts.size(), alone.parts.size());
         EXPECT_TRUE(apart == alone);

@@ -23,29 +23,34 @@ TEST(JobsAhead, WithoutThreadsEachJobIsDoneWhenWaitedFor) {
 }
 
 // Jobs that take a while, and a caller that takes as long over those left
-// to it: the threads start late, so some are left and some are waited for
-// while they run.
+// to it: the threads start late, so some are left to the caller, some are
+// waited for while they run, and some of those at the end the caller does
+// itself meanwhile.
 TEST(JobsAhead, AJobWaitedForIsDoneOnceOrLeftToTheCaller) {
   auto work = [] { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
+  const std::thread::id caller = std::this_thread::get_id();
   for (int round = 0; round < 5; ++round) {
-    std::vector<std::atomic<int>> runs(kJobs);
-    std::vector<int> by_thread(kJobs);
+    std::vector<std::atomic<int>> runs(kJobs), by_caller(kJobs);
+    std::vector<int> done(kJobs);
     {
       engine::jobs_ahead ahead(1, kJobs, 3, [&](std::size_t k) {
         work();
         ++runs[k];
+        by_caller[k] = std::this_thread::get_id() == caller;
       });
       for (std::size_t k = 1; k < kJobs; ++k) {
-        by_thread[k] = ahead.wait(k);
-        if (!by_thread[k]) work();
+        done[k] = ahead.wait(k);
+        if (!done[k]) work();
       }
     }
-    int left = 0;
+    int left = 0, helped = 0;
     for (std::size_t k = 0; k < kJobs; ++k) {
-      EXPECT_EQ(runs[k].load(), by_thread[k]) << k;
-      left += k > 0 && !by_thread[k];
+      EXPECT_EQ(runs[k].load(), done[k]) << k;
+      left += k > 0 && !done[k];
+      helped += by_caller[k];
     }
-    EXPECT_LT(left, static_cast<int>(kJobs) - 1);  // the threads did some
+    EXPECT_LT(left + helped, static_cast<int>(kJobs) - 1);  // the threads did some
+    EXPECT_GT(helped, 0);
   }
 }
 
