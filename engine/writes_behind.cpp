@@ -28,65 +28,35 @@ writes_behind::~writes_behind() {
 
 bool writes_behind::write(const std::string& name, const std::vector<std::string_view>& text) {
   unique_output first;
-  if (jobs_.empty()) {
-    first = open_output(name.c_str(), output_mode::exclusive);
-    if (!first) return false;
-    if (!writes_behind_at_the_last) start();
-  }
-  {
-    const std::lock_guard lock(mutex_);
-    jobs_.emplace_back(name, text, held_mark(), std::move(first));
-  }
-  changed_.notify_one();
+  if (jobs_.empty() && !(first = open_output(name.c_str(), output_mode::exclusive))) return false;
+  jobs_.emplace_back(name, text, held_mark(), std::move(first));
   return true;
 }
 
-void writes_behind::start() {
-  for (int i = 0; i < work_threads; ++i) threads_.emplace_back(&writes_behind::serve, this);
-}
-
 void writes_behind::close() {
-  {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  changed_.notify_all();
+  if (!ahead_) ahead_.emplace(0, jobs_.size(), writes_behind_at_the_last ? 0 : work_threads, [this](std::size_t k) { write_file(k); });
 }
 
-void writes_behind::serve() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return next_ < jobs_.size() || closed_; });
-    if (next_ == jobs_.size()) return;
-    job& j = jobs_[next_++];
-    lock.unlock();
-    unique_output out = j.out ? std::move(j.out) : open_output(j.name.c_str(), output_mode::exclusive);
-    if (out) {
-      j.made.emplace(j.name, out.get());
-      j.ok = write_pieces(std::move(out), *j.text);
-    }
-    lock.lock();
-    ++done_;
-    changed_.notify_all();
+void writes_behind::write_file(std::size_t k) {
+  job& j = jobs_[k];
+  unique_output out = j.out ? std::move(j.out) : open_output(j.name.c_str(), output_mode::exclusive);
+  if (out) {
+    j.made.emplace(j.name, out.get());
+    j.ok = write_pieces(std::move(out), *j.text);
   }
+  ++written_;
 }
 
 void writes_behind::on_held_print() {
-  writes_behind* w = running;
-  if (!w) return;
-  bool done;
-  {
-    const std::lock_guard lock(w->mutex_);
-    done = w->closed_ && w->done_ == w->jobs_.size();
-  }
-  if (done) w->settle();
+  if (writes_behind* w = running; w && w->ahead_ && w->written_ == w->jobs_.size()) w->settle();
 }
 
 void writes_behind::settle() {
   if (std::exchange(settled_, true)) return;
   close();
-  if (threads_.empty() && !jobs_.empty()) start();
-  for (std::thread& t : threads_) t.join();
+  for (std::size_t k = 0; k < jobs_.size(); ++k)
+    if (!ahead_->wait(k)) write_file(k);  // no thread had begun it
+  ahead_.reset();
   running = nullptr;
   for (job& j : jobs_) {
     j.made.reset();  // stays, whatever it holds, as it would have

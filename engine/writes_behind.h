@@ -11,17 +11,16 @@
 // decode's unfinished outputs removed.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/jobs_ahead.h"
 #include "engine/output.h"
 
 namespace engine {
@@ -37,7 +36,8 @@ class writes_behind {
   // current directory. The first file is made at once: false when it
   // cannot be, and then nothing has been written behind.
   bool write(const std::string& name, const std::vector<std::string_view>& text);
-  // No more files come: the hold may end as soon as the last is written.
+  // No more files come: the threads write them, and the hold may end as
+  // soon as the last is written.
   void close();
   // Waits for every file. All written: what was held is shown and the
   // hold ends. One failed: see above (the program ends).
@@ -54,16 +54,13 @@ class writes_behind {
     std::optional<pending_output> made;  // removed when an earlier write fails
     bool ok = false;
   };
-  void start();
-  void serve();
+  void write_file(std::size_t k);
   static void on_held_print();
 
   std::deque<job> jobs_;  // never moved: the threads work on them in place
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0, done_ = 0;  // the next job to start; the jobs done
-  bool closed_ = false, settled_ = false;
-  std::vector<std::thread> threads_;
+  std::atomic<std::size_t> written_ = 0;  // the jobs done
+  bool settled_ = false;
+  std::optional<jobs_ahead> ahead_;  // once closed
 };
 
 // Settles the writes behind, if a scan has any: call before anything that
