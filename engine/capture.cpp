@@ -500,7 +500,8 @@ int read_capture_in_chunks(std::string_view text, capture& found, int chunks, in
   const std::vector<std::size_t> starts = chunk_starts(text, chunks);
   const std::size_t count = starts.size() - 1;
   std::vector<chunk_read> reads(count);
-  jobs_ahead ahead(1, count, std::min(threads, static_cast<int>(count) - 1), [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
+  jobs_ahead ahead(1, count, std::min(threads, static_cast<int>(count) - 1),
+                   [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
   capture_reader first(text, found);
   first.go_on();
   first.read_pieces(starts[1]);

@@ -37,7 +37,7 @@ class jobs_ahead {
   std::function<void(std::size_t)> job_;
   std::vector<std::atomic<int>> states_;
   std::atomic<std::size_t> next_;  // the next job for a thread to take
-  std::size_t last_;               // the caller's: the job after the last it may help with
+  std::size_t last_;               // the caller's: it helps with the jobs below this one
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 
