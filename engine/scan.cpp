@@ -11,8 +11,8 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 

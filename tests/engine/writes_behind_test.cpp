@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
+#include "correction_fixtures.h"
 #include "engine/scan.h"
 #include "engine/work_ahead.h"
 #include "engine/writes_behind.h"
-#include "correction_fixtures.h"
 #include "part_fixtures.h"
 #include "support.h"
 
