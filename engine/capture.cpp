@@ -1,17 +1,21 @@
 #include "engine/capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "engine/code.h"
 #include "engine/format.h"
+#include "engine/jobs_ahead.h"
 #include "engine/line_check.h"
 #include "engine/line_reader.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/set_header.h"
 #include "engine/text_files.h"
+#include "engine/work_ahead.h"
 
 namespace engine {
 namespace {
@@ -108,17 +112,32 @@ void add_line(std::string& text, std::string_view line) {
 
 bool ends_at(std::string_view piece, const char* at) { return piece.data() + piece.size() == at; }
 
+// Where reading goes on in a text: the line it begins with, and whether
+// lines of a part that has not ended may come among those read from there.
+struct reading_point {
+  std::size_t at = 0;
+  bool foreign = false;
+  bool operator==(const reading_point&) const = default;
+};
+
 class capture_reader {
  public:
-  capture_reader(std::string_view text, capture& found) : lines_(text), found_(found) {}
+  capture_reader(std::string_view text, capture& found, reading_point from = {})
+      : lines_(text.substr(from.at)), start_(from.at), found_(found), foreign_(from.foreign) {}
 
-  void read() {
+  // Goes on with the part the text read before ended in, if it did: call
+  // first in a text.
+  void go_on() {
     read_line header;
     const std::string cut = std::exchange(found_.cut_line, std::string());
     if (std::exchange(found_.last_part_open, false) && go_on_with(found_.parts.back(), cut, header))
       while (read_part(header)) {}
+  }
+
+  // The pieces that begin before end; one that runs on past it is read whole.
+  void read_pieces(std::size_t end) {
     std::string_view line;
-    while (lines_.next(line)) {
+    while (where().at < end && lines_.next(line)) {
       if (is_text_title(line) || starts_with(line, kTextStart)) {
         read_text(line);
       } else if (starts_with(line, kRecoveryStart)) {
@@ -135,6 +154,8 @@ class capture_reader {
       }
     }
   }
+
+  reading_point where() const { return {start_ + lines_.at(), foreign_}; }
 
  private:
   // A header that the format can hold and whose name leaves a plain file
@@ -164,7 +185,8 @@ class capture_reader {
     if (!changed && lines_.ends_in_cr_lf(received)) {
       piece = std::string_view(received.data(), received.size() + kLineEnd.size());
     } else {
-      std::string& own = found_.own_lines.emplace_back(changed ? *changed : received);
+      if (found_.own_lines.empty()) found_.own_lines.emplace_back();
+      std::string& own = found_.own_lines.back().emplace_back(changed ? *changed : received);
       own += kLineEnd;
       piece = own;
     }
@@ -401,18 +423,106 @@ class capture_reader {
   static int hex_after_prefix(std::string_view line) { return get_hex(std::string(line.substr(2)).c_str()); }
 
   line_reader lines_;
+  std::size_t start_;  // where lines_ begins in the text
   capture& found_;
   // Lines of a part that has not ended may come among those read now: a
   // part was cut short by a header, or data lines came outside any part.
   bool foreign_ = false;
 };
 
+// A large text is read in chunks of about this size, a few parts of the
+// largest set: small enough that a thread that starts late takes fewer.
+constexpr std::size_t kChunkBytes = 256 << 10;
+// Besides the caller, a thread for every so many bytes of the text, up to
+// kMostThreads in all: starting a program's first thread costs about what
+// reading 400 KB does, each other 200 KB.
+constexpr std::size_t kThreadBytes = 1 << 20;
+constexpr std::size_t kMostThreads = 8;
+
+// A chunk read ahead: what it holds, and where its reading ended.
+struct chunk_read {
+  capture found;
+  reading_point end;
+};
+
+chunk_read read_chunk(std::string_view text, std::size_t start, std::size_t end) {
+  chunk_read chunk;
+  capture_reader reader(text, chunk.found, {start, false});
+  reader.read_pieces(end);
+  chunk.end = reader.where();
+  return chunk;
+}
+
+// The start of the first part header line at or after from, past the
+// text's first line; npos when there is none.
+std::size_t header_line_from(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find(kHeaderStart, from); at != std::string_view::npos;
+       at = text.find(kHeaderStart, at + 1))
+    if (at > 0 && (text[at - 1] == '\n' || text[at - 1] == '\r')) return at;
+  return std::string_view::npos;
+}
+
+// Where the chunks begin: the first at the text's start, each other at the
+// first part header line from its even share of the text on. The text's
+// end closes the last.
+std::vector<std::size_t> chunk_starts(std::string_view text, int chunks) {
+  std::vector<std::size_t> starts{0};
+  for (int k = 1; k < chunks; ++k) {
+    const std::size_t share = text.size() / static_cast<std::size_t>(chunks) * static_cast<std::size_t>(k);
+    const std::size_t at = header_line_from(text, std::max(share, starts.back() + 1));
+    if (at == std::string_view::npos) break;
+    starts.push_back(at);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+// Adds a chunk's pieces after those read before it, which ended where the
+// chunk begins: no part was left open there.
+void add_chunk(capture& found, capture& chunk) {
+  std::move(chunk.parts.begin(), chunk.parts.end(), std::back_inserter(found.parts));
+  std::move(chunk.texts.begin(), chunk.texts.end(), std::back_inserter(found.texts));
+  std::move(chunk.recovery.begin(), chunk.recovery.end(), std::back_inserter(found.recovery));
+  found.own_lines.splice(found.own_lines.end(), chunk.own_lines);
+  found.stripped_headers += chunk.stripped_headers;
+  found.last_part_open = chunk.last_part_open;
+}
+
 }  // namespace
 
 void read_capture(std::string_view text, capture& found) {
-  capture_reader(text, found).read();
+  const std::size_t threads = work_threads > 0 ? std::min(kMostThreads - 1, text.size() / kThreadBytes) : 0;
+  const std::size_t chunks = threads > 0 ? text.size() / kChunkBytes : 1;
+  read_capture_in_chunks(text, found, static_cast<int>(chunks), static_cast<int>(threads));
+}
+
+int read_capture_in_chunks(std::string_view text, capture& found, int chunks, int threads) {
+  const std::vector<std::size_t> starts = chunk_starts(text, chunks);
+  const std::size_t count = starts.size() - 1;
+  std::vector<chunk_read> reads(count);
+  jobs_ahead ahead(1, count, std::min(threads, static_cast<int>(count) - 1),
+                   [&](std::size_t k) { reads[k] = read_chunk(text, starts[k], starts[k + 1]); });
+  capture_reader first(text, found);
+  first.go_on();
+  first.read_pieces(starts[1]);
+  reading_point at = first.where();
+  int taken = 0;
+  for (std::size_t k = 1; k < count; ++k) {
+    // Else the chunk is read from where the reading before it ended: no
+    // thread had begun it, or it assumed what the text before it denies.
+    if (at == reading_point{starts[k], false} && ahead.wait(k)) {
+      add_chunk(found, reads[k].found);
+      at = reads[k].end;
+      ++taken;
+    } else {
+      capture_reader again(text, found, at);
+      again.read_pieces(starts[k + 1]);
+      at = again.where();
+    }
+  }
   const std::size_t end = text.find_last_of("\r\n");
   if (found.last_part_open && end != text.size() - 1) found.cut_line = text.substr(end == std::string_view::npos ? 0 : end + 1);
+  return taken;
 }
 
 void move_pieces(capture& found, std::size_t first, std::string_view text, std::string_view moved) {
@@ -420,6 +530,17 @@ void move_pieces(capture& found, std::size_t first, std::string_view text, std::
     for (std::string_view& piece : found.parts[p].text)
       if (piece.data() >= text.data() && piece.data() < text.data() + text.size())
         piece = moved.substr(static_cast<std::size_t>(piece.data() - text.data()), piece.size());
+}
+
+bool capture::operator==(const capture& other) const {
+  auto own_lines_of = [](const capture& found) {
+    std::vector<std::string_view> lines;
+    for (const std::deque<std::string>& block : found.own_lines) lines.insert(lines.end(), block.begin(), block.end());
+    return lines;
+  };
+  return parts == other.parts && texts == other.texts && recovery == other.recovery &&
+         own_lines_of(*this) == own_lines_of(other) && stripped_headers == other.stripped_headers &&
+         last_part_open == other.last_part_open && cut_line == other.cut_line;
 }
 
 line_tally tally_lines(const found_part& part) {

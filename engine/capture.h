@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,8 @@ struct found_part {
   std::uint32_t timestamp = 0;  // 0: no readable stop line
   int lines = 0;                // the lines taken as possible data lines
   std::vector<std::string_view> text;
+
+  bool operator==(const found_part&) const = default;  // the pieces' bytes, not where they lie
 };
 
 enum class text_kind { error_report, correction };
@@ -43,6 +46,8 @@ struct found_text {
   // Correction files: the (part, line) labels they carry, in order.
   std::vector<std::pair<int, int>> labels;
   std::string text;
+
+  bool operator==(const found_text&) const = default;
 };
 
 // A recovery part (recovery_format.h), from its header through its stop line.
@@ -50,22 +55,41 @@ struct found_recovery {
   std::string base;  // reduced from the set's name in its header
   recovery_header header;
   std::string text;
+
+  bool operator==(const found_recovery&) const = default;
 };
 
 struct capture {
   std::vector<found_part> parts;
   std::vector<found_text> texts;
   std::vector<found_recovery> recovery;
-  std::deque<std::string> own_lines;  // lines the received text has not as written
+  // Lines the received text has not as written, which pieces point into:
+  // in blocks whose strings never move (a short one holds its bytes in
+  // itself), so that captures read apart are joined by splicing blocks.
+  std::list<std::deque<std::string>> own_lines;
   int stripped_headers = 0;  // part headers that lost bit 8 on the way: no marker left
   bool last_part_open = false;  // the text read last ended inside the last part
   std::string cut_line;         // and inside this line of it
+
+  // The same pieces found, field for field and byte for byte, and the same
+  // state left for the next text.
+  bool operator==(const capture& other) const;
 };
 
 // Adds every piece found in text to found; text must outlive found. The
 // code tables must be built. Texts read one after another into one capture
-// are one log: a part cut short by the end of one goes on in the next.
+// are one log: a part cut short by the end of one goes on in the next. A
+// large text is read in chunks on threads (below).
 void read_capture(std::string_view text, capture& found);
+
+// read_capture's way with a large text: the text cut into about `chunks`
+// chunks, each from the start of a part header line, and the chunks after
+// the first read ahead by up to `threads` threads (with none, each when it
+// is come to), each as if it began a text. A chunk read ahead is taken
+// where the reading before it ended at its start in the state it assumed;
+// else it is read (again) from there: the result is read_capture's, only
+// sooner. Returns the number of chunks read ahead that were taken.
+int read_capture_in_chunks(std::string_view text, capture& found, int chunks, int threads);
 
 // The text read last now lies at moved (the same bytes): the pieces of
 // the parts from first on that pointed into it point there.

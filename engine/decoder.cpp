@@ -19,6 +19,7 @@
 #include "engine/output.h"
 #include "engine/overwrite.h"
 #include "engine/part_reader.h"
+#include "engine/piece_stream.h"
 #include "engine/rebuild.h"
 #include "engine/received_name.h"
 #include "engine/recovery.h"
@@ -26,6 +27,7 @@
 #include "engine/run_state.h"
 #include "engine/set_header.h"
 #include "engine/work_ahead.h"
+#include "engine/writes_behind.h"
 
 namespace engine {
 namespace {
@@ -255,7 +257,8 @@ int decode_run::open_part() {
   if (ahead.holds(dir_, part_name_) && ahead.whole()) {
     source_ = &ahead;
   } else {
-    in_.reset(std::fopen(names_->existing(part_name_).c_str(), "rb"));
+    in_.reset(open_written(dir_, part_name_));
+    if (!in_) in_.reset(std::fopen(names_->existing(part_name_).c_str(), "rb"));
     if (in_) std::setvbuf(in_.get(), in_buffer_.data(), _IOFBF, in_buffer_.size());
   }
   if (source_ ? !source_->found() : !in_) {
@@ -488,6 +491,7 @@ void decode_run::mark_missing(int from, int to) {
 }
 
 int decode_run::complete() {
+  settle_writes_behind();  // the decoded file is about to take its name
   part_ = parts_;
   show(kDone);
   if (recovery_.present()) restore_from_recovery();

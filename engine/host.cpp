@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/string_format.h"
 #include "engine/command.h"
@@ -13,6 +16,7 @@
 #include "engine/recovery.h"
 #include "engine/run_state.h"
 #include "engine/work_ahead.h"
+#include "engine/writes_behind.h"
 
 namespace engine {
 
@@ -76,21 +80,74 @@ void set_host(Host h) {
 
 const Host& host() { return current_host(); }
 
+namespace {
+
+// What is shown while output is held: texts, and flushes (nullopt), in order.
+struct held_output {
+  bool on = false;
+  void (*on_print)() = nullptr;
+  std::vector<std::optional<std::string>> pieces;
+};
+
+held_output& held() {
+  static held_output h;
+  return h;
+}
+
+void show(std::string_view text) {
+  if (held_output& h = held(); h.on) {
+    h.pieces.emplace_back(std::string(text));
+    h.on_print();  // may show it, with all before it
+    return;
+  }
+  host().write(text);
+}
+
+}  // namespace
+
+void hold_output(void (*on_held_print)()) {
+  held_output& h = held();
+  h.on = true;
+  h.on_print = on_held_print;
+  h.pieces.clear();
+}
+
+bool output_held() { return held().on; }
+
+std::size_t held_mark() { return held().pieces.size(); }
+
+void release_held_output(std::size_t up_to) {
+  held_output& h = held();
+  h.on = false;
+  std::vector<std::optional<std::string>> pieces = std::move(h.pieces);
+  h.pieces.clear();
+  for (std::size_t i = 0; i < pieces.size() && i < up_to; ++i)
+    if (pieces[i])
+      host().write(*pieces[i]);
+    else
+      show_output();
+}
+
 void print(const char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string text = common::vformat(format, args);
   va_end(args);
-  host().write(text);
+  show(text);
 }
 
-void print_text(std::string_view text) { host().write(text); }
+void print_text(std::string_view text) { show(text); }
 
 void show_output() {
+  if (held_output& h = held(); h.on) {
+    h.pieces.emplace_back(std::nullopt);
+    return;
+  }
   if (host().flush) host().flush();
 }
 
 void end_program(int code) {
+  settle_writes_behind();  // what ends here is what would have ended without them
   work_ahead::stop_running();
   recovery_parts_ahead::wait_running();
   remove_pending_outputs();
@@ -102,6 +159,8 @@ void reset() {
   std::memset(argvv, 0, sizeof argvv);
   argcc = 0;
   door_never_asks = false;
+  held() = held_output{};
+  writes_behind_at_the_last = false;
   clear_run_settings();
   buflen = kBufLen;
   work_threads = kWorkThreads;

@@ -17,6 +17,9 @@ class line_reader {
   // The next line, moving past it.
   bool next(std::string_view& line);
 
+  // Where the next line begins: the bytes read so far.
+  std::size_t at() const { return at_; }
+
   // Whether piece lies within the text.
   bool holds(std::string_view piece) const;
   // Whether a line of this text is followed by CR LF.

@@ -12,6 +12,8 @@
 namespace engine {
 
 int test_exist(const char* filename) {
+  // What the scan writes is there, even while it is written behind the decode.
+  if (const current_listing* here = current_listing::in_use(); here && here->written(filename)) return 0;
   struct stat info;
   return stat(filename, &info) == 0 ? 0 : 1;
 }

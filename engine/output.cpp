@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "common/same_file.h"
@@ -163,6 +164,9 @@ int open_unnamed(const std::string& dir) {
   return -1;
 }
 
+// Outputs become pending on the threads that write a scan's files too.
+std::mutex pending_mutex;
+
 std::vector<const pending_output*>& pending() {
   static std::vector<const pending_output*> outputs;
   return outputs;
@@ -208,10 +212,14 @@ bool lock_output(std::FILE* file, const char* name) {
 
 pending_output::pending_output(std::string name, std::FILE* file) : name_(std::move(name)) {
   if (::fstat(::fileno(file), &created_) != 0) return;
+  const std::lock_guard lock(pending_mutex);
   pending().push_back(this);
 }
 
-pending_output::~pending_output() { std::erase(pending(), this); }
+pending_output::~pending_output() {
+  const std::lock_guard lock(pending_mutex);
+  std::erase(pending(), this);
+}
 
 void pending_output::remove_if_unchanged() const {
   struct stat status;
@@ -258,6 +266,7 @@ int staged_output::commit() {
 }
 
 void remove_pending_outputs() {
+  const std::lock_guard lock(pending_mutex);
   for (const pending_output* output : pending()) output->remove_if_unchanged();
 }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "engine/code.h"
-#include "engine/current_listing.h"
 #include "engine/input.h"
 #include "engine/line_check.h"
 #include "engine/piece_stream.h"
@@ -59,12 +58,10 @@ void part_lines::read() {
   whole_ = true;
   // A part file the scan has just written: its lines from the bytes it
   // wrote there.
-  if (const current_listing* here = current_listing::in_use(); here && dir_.empty())
-    if (const std::vector<std::string_view>* text = here->written(name_))
-      if (const unique_file file(open_pieces(*text)); file) {
-        read_lines(file.get());
-        return;
-      }
+  if (const unique_file file(open_written(dir_, name_)); file) {
+    read_lines(file.get());
+    return;
+  }
   // Only a regular file is read ahead: opening a FIFO could wait for ever
   // where the decoder, stopped by an earlier part, would never have opened
   // it. Anything else is left to the decoder, at its time. The name in

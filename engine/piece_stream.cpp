@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/current_listing.h"
+
 namespace engine {
 namespace {
 
@@ -42,6 +44,12 @@ std::FILE* open_pieces(const std::vector<std::string_view>& text) {
   std::FILE* stream = fopencookie(in, "rb", {read_pieces, nullptr, nullptr, close_pieces});
   if (!stream) delete in;
   return stream;
+}
+
+std::FILE* open_written(const std::string& dir, const std::string& name) {
+  const current_listing* here = current_listing::in_use();
+  const std::vector<std::string_view>* text = here && dir.empty() ? here->written(name) : nullptr;
+  return text ? open_pieces(*text) : nullptr;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,5 +12,8 @@ namespace engine {
 
 // A stream that reads text (which must outlive it) as a file holding it.
 std::FILE* open_pieces(const std::vector<std::string_view>& text);
+
+// The file name in dir as the scan wrote it, when it did: null otherwise.
+std::FILE* open_written(const std::string& dir, const std::string& name);
 
 }  // namespace engine

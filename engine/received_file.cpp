@@ -61,7 +61,9 @@ received_file::opened received_file::open(const std::string& name, std::string& 
   }
   const std::size_t size = regular ? static_cast<std::size_t>(info.st_size) : 0;
   if (regular && size > kLargestCopied) {
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Not populated here: the capture reader's threads fault their chunks
+    // in side by side.
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {
       close(fd);
       map_ = map;

@@ -41,6 +41,7 @@ struct recovery_header {
   std::uint32_t checksum = 0;  // CRC-32 of the original file
 
   bool same_set(const recovery_header& other) const;
+  bool operator==(const recovery_header&) const = default;
 };
 
 // Fills line (kLineBuffer characters) with the header and its checks.

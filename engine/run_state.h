@@ -35,6 +35,16 @@ void print_text(std::string_view text);
 // correction file, whose last status row the screen must show.
 void show_output();
 
+// Output held back: from hold_output() on, what is printed and each
+// show_output() are kept in order, and shown only by release_held_output(),
+// which ends the hold. held_mark() tells how much is kept, so that a release
+// can show what came before a mark and drop the rest. While output is held,
+// each print first asks on_held_print() whether the hold can end.
+void hold_output(void (*on_held_print)());
+bool output_held();
+std::size_t held_mark();
+void release_held_output(std::size_t up_to = static_cast<std::size_t>(-1));
+
 // Ends the whole program through the host (exit codes 1, 10, 12).
 [[noreturn]] void end_program(int code);
 // Ends the program (exit code 12) with the engine's message for short memory.

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/capture.h"
 #include "engine/checked_write.h"
@@ -30,6 +33,8 @@
 #include "engine/received_name.h"
 #include "engine/run_state.h"
 #include "engine/text_files.h"
+#include "engine/work_ahead.h"
+#include "engine/writes_behind.h"
 
 namespace engine {
 namespace {
@@ -171,6 +176,8 @@ class station {
     here_ = names_here();
     current_listing listing;
     listing_ = &listing;
+    std::optional<writes_behind> behind;
+    if (writing_behind_pays()) start_writing_behind(behind);
     {
       piece_writer writer(found_bytes());
       writer_ = &writer;
@@ -181,7 +188,11 @@ class station {
       writer.finish();  // the decoder reads every file whole
       writer_ = nullptr;
     }
-    for (received_set& set : sets_) decode(set);
+    if (behind_) behind_->close();
+    for (received_set& set : sets_) {
+      decode(set);
+      stop_writing_behind();
+    }
     for (const std::string& base : lone_recovery_) decode_from_recovery(base);
     apply_corrections();
     listing_ = nullptr;
@@ -278,7 +289,7 @@ class station {
     }
     writer_->finish();
     const std::vector<int> recovery = write_recovery(set.reference->base, set.reference, set.written);
-    let_go_of(set);
+    if (!behind_) let_go_of(set);  // else the decode that follows reads them
     print("'%s', %d parts: found %s", received_file_name(set.reference->filename).c_str(),
           set.reference->parts, number_ranges(found).c_str());
     if (!here.empty()) print("; here already %s", number_ranges(here).c_str());
@@ -336,7 +347,7 @@ class station {
       if (reference && (h.parts != reference->parts || h.length != reference->length ||
                         h.splitsize != reference->splitsize))
         continue;
-      const std::vector<std::string_view> pieces{piece.text};
+      const std::vector<std::string_view>& pieces = whole_text(piece.text);
       written = write_piece(recovery_file_name(base, h.number), pieces) && written;
       writer_->finish();
       numbers.push_back(h.number);
@@ -415,9 +426,21 @@ class station {
     return bytes;
   }
 
+  // A text found whole, as one piece that lives as long as the scan: the
+  // listing and the writers keep what they are given.
+  const std::vector<std::string_view>& whole_text(std::string_view text) {
+    return whole_texts_.emplace_back(1, text);
+  }
+
   // Writes a piece under name, after the overwrite question (or -Y) when the
   // name exists. False, after a message, when no file can be made there.
   bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
+    if (behind_ && !taken_.count(name) && behind_->write(name, text)) {
+      taken_.insert(name);
+      listing_->add(name, &text);
+      return true;
+    }
+    stop_writing_behind();
     // Most names are new: made at once, with nothing to cut at the end, and
     // written while the next ones are made.
     if (unique_output out = open_output(name.c_str(), output_mode::exclusive)) {
@@ -437,7 +460,7 @@ class station {
   }
 
   void write_text(const std::string& name, const found_text& text, const char* what) {
-    const std::vector<std::string_view> pieces{text.text};
+    const std::vector<std::string_view>& pieces = whole_text(text.text);
     const bool written = write_piece(name, pieces);
     writer_->finish();
     if (!written) {
@@ -445,6 +468,26 @@ class station {
       return;
     }
     print("%s '%s' written%s.\n", what, name.c_str(), text.checksum_holds ? "" : "; its checksum does not hold");
+  }
+
+  // The part files of one large set are written behind its decode
+  // (writes_behind.h), when nothing written is read from the directory by
+  // the decode and it replaces nothing there: no recovery parts, no
+  // metafile an earlier run left. One set only: memory grows with the
+  // largest set, and the pieces of a store's sets are let go set by set.
+  bool writing_behind_pays() const {
+    return sets_.size() == 1 && found_.recovery.empty() && work_threads > 0 &&
+           found_bytes() >= threaded_set_bytes && !here_.count(sets_.front().reference->base + ".qmf");
+  }
+  void start_writing_behind(std::optional<writes_behind>& behind) {
+    behind.emplace();
+    behind_ = &*behind;
+    taken_.insert(listing_->names().begin(), listing_->names().end());
+  }
+  // From here on, what is written is written at once, after all before it.
+  void stop_writing_behind() {
+    if (behind_) behind_->settle();
+    behind_ = nullptr;
   }
 
   // The names in the current directory, by their lower case, taken once
@@ -487,7 +530,8 @@ class station {
     }
     decoded_.push_back(set.reference->base);
     status_.note(control_decode(set.first_part_name().c_str()));
-    let_go_of(set);  // the decode read its pieces
+    // The decode read its pieces; the last set's go with the program.
+    if (&set != &sets_.back()) let_go_of(set);
   }
 
   // Correction files for a metafile that an earlier run left here.
@@ -501,6 +545,7 @@ class station {
 
   std::vector<std::unique_ptr<received_file>> files_;  // what found_ points into
   std::string read_buffer_;                             // where small files are read
+  std::deque<std::vector<std::string_view>> whole_texts_;  // whole_text()
   std::vector<std::size_t> file_of_part_;               // the file each part was found in
   capture found_;
   std::vector<received_set> sets_;
@@ -512,6 +557,8 @@ class station {
   std::int64_t bytes_read_ = 0;
   bool map_told_ = false;  // the map's legend has been printed
   piece_writer* writer_ = nullptr;  // while the pieces found are written
+  writes_behind* behind_ = nullptr;   // while the set's part files are written behind
+  std::unordered_set<std::string> taken_;  // the names here, while writing behind
   current_listing* listing_ = nullptr;  // while the scan writes and decodes
 };
 

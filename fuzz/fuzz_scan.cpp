@@ -1,11 +1,12 @@
 // The receiving station on one received file of any kind: the capture
 // reader finds what it can, the scan writes it and decodes it, with whole
 // parts missing too. Whatever the file holds, every part found names a
-// plain file of its set, loses no more lines than its part has, the disk
-// the scan fills grows with the file and not with what its headers claim,
-// and the scan writes nothing outside the work directory (end_input checks
-// that).
+// plain file of its set, loses no more lines than its part has and is
+// found alike when the text is read in chunks; the disk the scan fills
+// grows with the file and not with what its headers claim, and the scan
+// writes nothing outside the work directory (end_input checks that).
 #include <string>
+#include <utility>
 
 #include "engine/capture.h"
 #include "engine/engine.h"
@@ -27,6 +28,12 @@ void check_parts(std::string_view text) {
     if (lost < 0 || lost > part.splitsize) fuzz::fail("lines lost: " + std::to_string(lost));
     if (part.text.empty() || !engine::is_header_line(std::string(part.text.front().substr(0, 8)).c_str()))
       fuzz::fail("a part file that does not begin with its header");
+  }
+  // Read in chunks, as a large capture is, wherever they begin: the same.
+  for (const auto [chunks, threads] : {std::pair{2, 0}, std::pair{7, 3}}) {
+    engine::capture apart;
+    engine::read_capture_in_chunks(text, apart, chunks, threads);
+    if (!(apart == found)) fuzz::fail("read in " + std::to_string(chunks) + " chunks, the capture differs");
   }
 }
 

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/code.h"
 #include "engine/format.h"
+#include "engine/recovery_format.h"
 #include "part_fixtures.h"
 #include "support.h"
 
@@ -194,6 +198,144 @@ TEST_F(CaptureTest, ErrorReportsAndCorrectionFiles) {
   EXPECT_TRUE(found.texts[3].checksum_holds);
   EXPECT_EQ(found.texts[4].text, report);
   EXPECT_TRUE(found.texts[4].checksum_holds);
+}
+
+// A large text read in chunks gives what one reader gives, wherever the
+// chunks begin: where the reading before a chunk left a part open, another
+// set's lines or a piece running over the chunk's start, the chunk is read
+// again; across two texts read as one log too.
+TEST_F(CaptureTest, ChunksReadApartGiveWhatOneReaderGives) {
+  // 13 parts of 4 lines, the last with 1.
+  const fixtures::part_set many =
+      fixtures::encode_set(fixtures::random_bytes(3000, 7), 4, "many", "MANY.BIN", 0x5A2B63C1);
+  auto lines = [&](int p, std::size_t from, std::size_t to) {
+    std::string text;
+    const std::vector<std::string>& of_part = many.parts.at(static_cast<std::size_t>(p - 1));
+    for (std::size_t row = from; row < to; ++row) text += of_part.at(row) + "\r\n";
+    return text;
+  };
+  auto rows = [&](int p) { return many.parts[static_cast<std::size_t>(p - 1)].size(); };
+  auto whole = [&](int p) { return many.text(p); };
+  // Every part in a message of its own; the body as given, its lines ended in end.
+  auto messages = [&](const std::function<std::string(int p)>& body, const std::string& end = "\r\n") {
+    std::string text;
+    for (int p = 1; p <= static_cast<int>(many.parts.size()); ++p) text += mailbox(many.file_name(p)) + body(p);
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size())
+      text.replace(at, 2, end);
+    return text;
+  };
+  const std::string whole_messages = messages(whole);
+
+  std::string interleaved;  // two sessions written into one log line by line
+  {
+    const std::string other = [&] {
+      std::string text;
+      for (int p = 1; p <= 4; ++p) text += mailbox(set_.file_name(p)) + part(p);
+      return text;
+    }();
+    std::size_t a = 0, b = 0;
+    while (a < whole_messages.size() || b < other.size())
+      for (auto [text, at] : {std::pair{&whole_messages, &a}, std::pair{&other, &b}}) {
+        if (*at >= text->size()) continue;
+        const std::size_t end = text->find("\r\n", *at) + 2;
+        interleaved += text->substr(*at, end - *at);
+        *at = end;
+      }
+  }
+  const std::string long_name_header = fixtures::framed(many.parts[0][0].substr(0, engine::kMarkerPos), '*') + "\r\n";
+  const std::string long_name = fixtures::framed("/a long name for many.bin/", '*') + "\r\n";
+
+  char line[engine::kLineBuffer];
+  engine::format_recovery_header(
+      line, {.number = 1, .count = 1, .hdrname = "MANY.BIN", .length = 3000, .splitsize = 4, .parts = 13});
+  const std::string recovery = std::string(line) + "\r\n" + lines(1, 1, 3);
+  engine::format_recovery_stop(line, "MANY.Q01", 1);
+  const std::string recovery_stop = std::string(line) + "\r\n";
+  const std::string report = with_checksum(kReport, "QORVA error", "\r\n00\r\n");
+
+  const std::size_t middle = whole_messages.size() / 2, line_end = whole_messages.find("\r\n", middle) + 2;
+  struct Case {
+    const char* name;
+    std::vector<std::string> texts;  // read one after another into one capture
+    bool clean;                      // every chunk read ahead can be taken
+  };
+  const Case cases[] = {
+      {"whole messages", {whole_messages}, true},
+      {"line ends LF", {messages(whole, "\n")}, true},
+      {"line ends CR", {messages(whole, "\r")}, true},
+      {"parts one after another", {[&] {
+         std::string text;
+         for (int p = 1; p <= 13; ++p) text += whole(p);
+         return text;
+       }()},
+       true},
+      {"parts cut short by the next header",
+       {messages([&](int p) { return lines(p, 0, p % 2 ? rows(p) - 2 : rows(p)) + whole(p % 13 + 1); })},
+       false},
+      {"interleaved sets", {interleaved}, false},
+      {"a long name line", {messages(whole) + mailbox("again") + long_name_header + long_name + lines(1, 1, rows(1))},
+       true},
+      {"a long name line cut short, line ends LF",
+       {messages(whole, "\n") + long_name_header + "/long/\n" + lines(1, 1, rows(1))},
+       true},
+      {"a long name line lost, its header damaged: the next header in its place",
+       {messages([&](int p) { return p % 3 == 1 ? " gX" + long_name_header.substr(3) + whole(p) : whole(p); })},
+       false},
+      {"texts and recovery parts before headers",
+       {messages([&](int p) {
+          const std::string before[] = {
+              report.substr(0, report.find(" stop_text.")),  // its end lost
+              " go_text. MANY.ERR\r\n\r\n",                 // all but its first line lost
+              recovery + recovery_stop,
+              recovery,  // its stop line lost
+          };
+          return before[p % 4] + whole(p);
+        })},
+       true},
+      {"damaged headers",
+       {messages([&](int p) {
+          std::string header = many.parts[static_cast<std::size_t>(p - 1)][0];
+          switch (p % 4) {
+            case 0:
+              header = fixtures::damaged(header, Fault::kChanged, 40);  // repaired
+              break;
+            case 1:
+              header[3] = 'X';  // " gX_qv.": repaired, and no chunk begins there
+              break;
+            case 2:
+              for (char& c : header) c = static_cast<char>(c & 0x7F);  // bit 8 lost
+              break;
+            default:
+              header = fixtures::damaged(fixtures::damaged(header, Fault::kChanged, 30), Fault::kChanged, 50);
+          }
+          return header + "\r\n" + lines(p, 1, rows(p));
+        })},
+       false},
+      {"data lines outside any part", {messages([&](int p) { return lines(p % 12 + 1, 2, 4) + whole(p); })}, false},
+      {"a log cut in two at a line end", {whole_messages.substr(0, line_end), whole_messages.substr(line_end)}, false},
+      {"a log cut in two inside a line", {whole_messages.substr(0, middle), whole_messages.substr(middle)}, false},
+  };
+  for (const Case& c : cases) {
+    for (int threads : {0, 1, 3, 7}) {
+      for (int chunks = 2; chunks <= 16; ++chunks) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + ", chunks " +
+                     std::to_string(chunks));
+        capture alone, apart;
+        int taken = 0;
+        for (const std::string& text : c.texts) {
+          engine::read_capture_in_chunks(text, alone, 1, 0);
+          taken += engine::read_capture_in_chunks(text, apart, chunks, threads);
+        }
+        ASSERT_EQ(apart.parts.size(), alone.parts.size());
+        EXPECT_TRUE(apart == alone);
+        // Without threads every chunk is read ahead when it is waited for;
+        // with them, the caller reads those no thread has begun.
+        if (c.clean && chunks <= 13 && threads == 0) {
+          EXPECT_EQ(taken, chunks - 1);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

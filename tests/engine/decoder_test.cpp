@@ -29,24 +29,12 @@ using fixtures::part_set;
 constexpr std::uint32_t kStamp = (43u << 25) | (5u << 21) | (17u << 16) | (13u << 11) | (45u << 5) | 10u;
 
 using fixtures::damaged;
+using fixtures::framed;
 using fixtures::Fault;
 
 std::string header(int part, int parts, const char* name, long length, int n) {
   char line[engine::kLineBuffer];
   engine::format_header_line(line, part, parts, name, length, n, n);
-  return line;
-}
-
-// A framed line (header, stop or extended-filename line) whose position 65
-// holds `filler`, with its check character and second checksum.
-std::string framed(std::string text, char filler) {
-  text.resize(62, ' ');
-  text += "\xB0\xB1\xB2";
-  text += filler;
-  char line[engine::kLineBuffer];
-  std::snprintf(line, sizeof line, "%s", text.c_str());
-  engine::mcrc(line, 1);
-  engine::add_crc2(line);
   return line;
 }
 

@@ -3,6 +3,7 @@
 // whatever the split, the part asked for or the failure on the way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 using engine_test::Outcome;
 
+constexpr time_t kInputTime = 1715950000;  // 2024-05-17
+
 class EncodeAhead : public engine_test::EngineTest {
  protected:
   void SetUp() override {
@@ -34,6 +37,9 @@ class EncodeAhead : public engine_test::EngineTest {
   Outcome encode(int threads, std::int32_t blocksize, int part, void (*prepare)(engine::Writing&)) {
     for (const auto& entry : fs::directory_iterator(fs::current_path())) fs::remove_all(entry.path());
     write_file("in.bin", input);
+    // One file time for every encode: the stop lines carry it.
+    const utimbuf times{kInputTime, kInputTime};
+    utime("in.bin", &times);
     if (prepare) prepare(writing);
     engine::work_threads = threads;
     output.clear();

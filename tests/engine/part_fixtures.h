@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/code.h"
 #include "engine/format.h"
 
 namespace fixtures {
@@ -37,6 +39,19 @@ inline std::string data_line(std::uint32_t seed, int number) {
   char line[engine::kLineBuffer];
   engine::encode_data_line(line, reinterpret_cast<const unsigned char*>(bytes.data()), number);
   return std::string(line) + "\n";
+}
+
+// A framed line (header, stop or extended-filename line) whose position 65
+// holds `filler`, with its check character and second checksum.
+inline std::string framed(std::string text, char filler) {
+  text.resize(engine::kMarkerPos, ' ');
+  text += engine::kMarker;
+  text += filler;
+  char line[engine::kLineBuffer];
+  std::snprintf(line, sizeof line, "%s", text.c_str());
+  engine::mcrc(line, 1);
+  engine::add_crc2(line);
+  return line;
 }
 
 inline std::string header_line() {
