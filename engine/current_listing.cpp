@@ -15,7 +15,10 @@ current_listing::current_listing() : previous_(living) {
   if (DIR* listing = opendir(".")) {
     while (const dirent* entry = readdir(listing)) {
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names_.emplace_back(name);
+      if (name != "." && name != "..") {
+        names_.emplace_back(name);
+        taken_.emplace(name);
+      }
     }
     closedir(listing);
   }

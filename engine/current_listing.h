@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -31,8 +32,11 @@ class current_listing {
   // outlives this listing) when it is read again.
   void add(const std::string& name, const std::vector<std::string_view>* text = nullptr) {
     names_.push_back(name);
+    taken_.insert(name);
     if (text) written_[name] = text;
   }
+  // Whether a file of exactly this name is here.
+  bool holds(const std::string& name) const { return taken_.count(name) != 0; }
   const std::vector<std::string_view>* written(const std::string& name) const {
     const auto found = written_.find(name);
     return found == written_.end() ? nullptr : found->second;
@@ -44,6 +48,7 @@ class current_listing {
 
  private:
   std::vector<std::string> names_;  // in the order the directory gave them
+  std::unordered_set<std::string> taken_;  // the same, for holds()
   std::unordered_map<std::string, const std::vector<std::string_view>*> written_;
   const current_listing* previous_;
 };

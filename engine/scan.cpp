@@ -14,7 +14,6 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/capture.h"
 #include "engine/checked_write.h"
@@ -176,10 +175,11 @@ class station {
     here_ = names_here();
     current_listing listing;
     listing_ = &listing;
+    const std::int64_t bytes = found_bytes();
     std::optional<writes_behind> behind;
-    if (writing_behind_pays()) start_writing_behind(behind);
+    if (writing_behind_pays(bytes)) behind_ = &behind.emplace();
     {
-      piece_writer writer(found_bytes());
+      piece_writer writer(bytes);
       writer_ = &writer;
       for (received_set& set : sets_) write_set(set);
       write_lone_recovery();
@@ -435,8 +435,7 @@ class station {
   // Writes a piece under name, after the overwrite question (or -Y) when the
   // name exists. False, after a message, when no file can be made there.
   bool write_piece(const std::string& name, const std::vector<std::string_view>& text) {
-    if (behind_ && !taken_.count(name) && behind_->write(name, text)) {
-      taken_.insert(name);
+    if (behind_ && !listing_->holds(name) && behind_->write(name, text)) {
       listing_->add(name, &text);
       return true;
     }
@@ -475,14 +474,9 @@ class station {
   // the decode and it replaces nothing there: no recovery parts, no
   // metafile an earlier run left. One set only: memory grows with the
   // largest set, and the pieces of a store's sets are let go set by set.
-  bool writing_behind_pays() const {
+  bool writing_behind_pays(std::int64_t bytes) const {
     return sets_.size() == 1 && found_.recovery.empty() && work_threads > 0 &&
-           found_bytes() >= threaded_set_bytes && !here_.count(sets_.front().reference->base + ".qmf");
-  }
-  void start_writing_behind(std::optional<writes_behind>& behind) {
-    behind.emplace();
-    behind_ = &*behind;
-    taken_.insert(listing_->names().begin(), listing_->names().end());
+           bytes >= threaded_set_bytes && !here_.count(sets_.front().reference->base + ".qmf");
   }
   // From here on, what is written is written at once, after all before it.
   void stop_writing_behind() {
@@ -558,7 +552,6 @@ class station {
   bool map_told_ = false;  // the map's legend has been printed
   piece_writer* writer_ = nullptr;  // while the pieces found are written
   writes_behind* behind_ = nullptr;   // while the set's part files are written behind
-  std::unordered_set<std::string> taken_;  // the names here, while writing behind
   current_listing* listing_ = nullptr;  // while the scan writes and decodes
 };
 
